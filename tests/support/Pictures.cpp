@@ -55,7 +55,8 @@ void saveImage(video::IImage* image, const std::string& file)
 	device->drop();
 }
 
-video::IImage* renderCrowd(const RunOptions& options, unsigned* glError, const std::string& workingDirectory)
+video::IImage* renderCrowd(const RunOptions& options, unsigned* glError, const std::string& workingDirectory,
+	const std::function<void(IrrlichtDevice*)>& prepare)
 {
 	holdDisplay();
 	DemoDevice demo(options);
@@ -72,6 +73,8 @@ video::IImage* renderCrowd(const RunOptions& options, unsigned* glError, const s
 	video::IImage* frame = 0;
 	if (demo.buildScene())
 	{
+		if (prepare)
+			prepare(device);
 		frame = drawStill(device, 0, options.OutOfStep);
 		*glError = glGetError();
 	}

@@ -5,6 +5,7 @@
 
 #include <irrlicht.h>
 
+#include <functional>
 #include <string>
 
 // The fraction of pixels where any colour channel differs by more than
@@ -25,8 +26,9 @@ void saveImage(irr::video::IImage* image, const std::string& file);
 // every character further on by its own share, as drawStill puts it), the
 // clock held at 0 so that camera and lights stand still, with the model and
 // the vertex programs read from workingDirectory (when empty, the current
-// one: the build directory under ctest). glError receives glGetError() after
-// the frame. Null when there is no OpenGL display or no model. The caller
-// drops the image.
+// one: the build directory under ctest). `prepare`, when given, runs on the
+// scene once it is built. glError receives glGetError() after the frame. Null
+// when there is no OpenGL display or no model. The caller drops the image.
 irr::video::IImage* renderCrowd(const RunOptions& options, unsigned* glError,
-	const std::string& workingDirectory = "");
+	const std::string& workingDirectory = "",
+	const std::function<void(irr::IrrlichtDevice*)>& prepare = nullptr);

@@ -58,3 +58,10 @@ JointMatrices jointMatricesAt(irr::scene::ISkinnedMesh* mesh, irr::f32 frame);
 // coordinates, triangles) with the skinned positions and normals, to be drawn
 // as a mesh whose vertices the test set itself. The caller drops it.
 irr::scene::SMesh* meshWithVertices(irr::scene::ISkinnedMesh* mesh, const SkinnedVertices& skinned);
+
+using SkinningBlend = SkinnedVertices (*)(const BindPose& pose, const JointMatrices& joints);
+
+// Shows every character of the crowd scene as a mesh whose vertices the test
+// set: the characters' model skinned by `blend` halfway through its walk,
+// where drawStill puts a crowd in step. The characters keep their lighting.
+void showSkinnedByReference(irr::scene::ISceneManager* smgr, SkinningBlend blend);
