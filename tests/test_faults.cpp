@@ -5,10 +5,9 @@
 #include "support/Cases.h"
 #include "support/Console.h"
 #include "support/DemoProcess.h"
+#include "support/FixtureModels.h"
 #include "support/Pictures.h"
 #include "support/TemporaryDirectory.h"
-
-#include "XFile.h"
 
 #include <gtest/gtest.h>
 
@@ -27,48 +26,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// Adds a box to mesh: its eight corners from (x, y, z) and its twelve
-// triangles, facing out.
-void addBox(xfile::Mesh& mesh, f32 x, f32 y, f32 z, f32 size)
-{
-	const unsigned first = static_cast<unsigned>(mesh.Positions.size());
-	for (int corner = 0; corner < 8; ++corner)
-		mesh.Positions.push_back({x + size * (corner & 1), y + size * ((corner >> 1) & 1), z + size * (corner >> 2)});
-	const unsigned faces[12][3] = { { 0, 2, 1 }, { 1, 2, 3 }, { 4, 5, 6 }, { 5, 7, 6 }, { 0, 1, 4 }, { 1, 5, 4 },
-		{ 2, 6, 3 }, { 3, 6, 7 }, { 0, 4, 2 }, { 2, 4, 6 }, { 1, 3, 5 }, { 3, 7, 5 } };
-	for (const auto& face : faces)
-		mesh.Triangles.push_back({ first + face[0], first + face[1], first + face[2] });
-}
-
-// A static model: one box with no frames and no skin.
-std::string staticModel()
-{
-	xfile::Model model;
-	model.Meshes.resize(1);
-	addBox(model.Meshes[0], -10, 0, -10, 20);
-	return xfile::toText(model);
-}
-
-// A skinned model of `jointCount` frames, each moving a small box of its own.
-std::string manyJointModel(int jointCount)
-{
-	xfile::Model model;
-	xfile::Mesh boxes;
-	const xfile::Matrix identity = xfile::translation({ 0, 0, 0 });
-	for (int j = 0; j < jointCount; ++j)
-	{
-		const std::string name = "Joint" + std::to_string(j);
-		model.Frames.push_back({ name, -1, identity });
-		xfile::SkinWeights skin{ name, {}, identity };
-		for (unsigned v = 0; v < 8; ++v)
-			skin.Weights.push_back({ static_cast<unsigned>(boxes.Positions.size()) + v, 1 });
-		boxes.Skin.push_back(skin);
-		addBox(boxes, f32(j % 6 * 6 - 18), f32(j / 6 * 6), 0, 5);
-	}
-	model.Meshes = { boxes };
-	return xfile::toText(model);
-}
-
 // Waits for the demo's window, checks that something besides the clear colour
 // is drawn in it, closes it and expects exit code 0. Returns the caption.
 std::string showAndClose(DemoProcess& demo, const std::string& name)
@@ -149,7 +106,7 @@ class OddModelRun : public ::testing::TestWithParam<OddModel>
 
 std::string sixtyJointModel()
 {
-	return manyJointModel(60);
+	return boxJointsModel(60);
 }
 } // namespace
 
@@ -177,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Models, OddModelRun, ::testing::Values(
 TEST(OddModelFrame, SixtyJointPaletteLeavesNoOpenGLError)
 {
 	WorkingCopy copy;
-	writeFile(copy.file("dwarf.x"), manyJointModel(60));
+	writeFile(copy.file("dwarf.x"), boxJointsModel(60));
 	GLenum error = GL_NO_ERROR;
 	video::IImage* frame = 0;
 	const std::string printed = printedBy([&] { frame = renderCrowd(RunOptions{ '2', '1', '2' }, &error, copy.path()); });
