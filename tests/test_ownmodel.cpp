@@ -450,16 +450,15 @@ std::string vertexCountHuge()
 	return figureWith(std::regex("Mesh Tube \\{\n([0-9]+);"), 1, "4000000000");
 }
 
-std::string pngImage()
+// Writes a small picture of one colour (PNG for a .png name).
+void writePicture(const fs::path& file, video::SColor colour)
 {
-	TemporaryDirectory directory;
 	IrrlichtDevice* device = createDevice(video::EDT_NULL);
 	video::IImage* image = device->getVideoDriver()->createImage(video::ECF_R8G8B8, core::dimension2du(8, 8));
-	image->fill(video::SColor(255, 200, 50, 50));
-	device->getVideoDriver()->writeImageToFile(image, directory.file("picture.png").string().c_str());
+	image->fill(colour);
+	saveImage(image, file.string());
 	image->drop();
 	device->drop();
-	return readFile(directory.file("picture.png"));
 }
 
 struct WrongFile : NamedCase
@@ -472,7 +471,7 @@ struct WrongFile : NamedCase
 void makeDirectory(const fs::path& file) { fs::create_directory(file); }
 void makeEmpty(const fs::path& file) { writeFile(file, ""); }
 void makeText(const fs::path& file) { writeFile(file, "A crowd of my own characters.\n"); }
-void makeImage(const fs::path& file) { writeFile(file, pngImage()); }
+void makeImage(const fs::path& file) { writePicture(file, video::SColor(255, 200, 50, 50)); }
 void makeCutShort(const fs::path& file) { const std::string text = figureModel(60); writeFile(file, text.substr(0, text.size() / 2)); }
 void makeFaceIndexHuge(const fs::path& file) { writeFile(file, firstFaceIndexHuge()); }
 void makeDigitsChanged(const fs::path& file) { writeFile(file, firstVertexDigitsChanged()); }
@@ -621,12 +620,7 @@ TEST(ModelTexture, FoundBesideTheModel)
 {
 	TemporaryDirectory elsewhere, directory;
 	writeFile(directory.file("textured.x"), figureModel(2, "paint.png"));
-	IrrlichtDevice* device = createDevice(video::EDT_NULL);
-	video::IImage* paint = device->getVideoDriver()->createImage(video::ECF_R8G8B8, core::dimension2du(8, 8));
-	paint->fill(video::SColor(255, 230, 20, 230));
-	device->getVideoDriver()->writeImageToFile(paint, directory.file("paint.png").string().c_str());
-	paint->drop();
-	device->drop();
+	writePicture(directory.file("paint.png"), video::SColor(255, 230, 20, 230));
 
 	const Ended run = runIn(elsewhere.path(), "skincheck", directory.file("textured.x").string() + " --out out");
 	EXPECT_EQ(0, run.ExitCode) << run.Output;
