@@ -2,6 +2,7 @@
 // crowd framed by the model's size, skincheck, and files that are damaged or
 // not models at all, which end every program with a message, never a crash.
 
+#include "ChildProcess.h"
 #include "Demo.h"
 #include "ModelProbe.h"
 #include "SkinReport.h"
@@ -588,6 +589,32 @@ TEST_P(EngineCrash, IsTheLoadersAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(CrashingFiles, EngineCrash, ::testing::ValuesIn(CrashingFiles), caseName<WrongFile>);
+
+// --- The child process runner: output, exit code, signal, deadline.
+
+TEST(ChildProcess, ReportsHowTheChildEnded)
+{
+	ChildResult done = runChild({ "/bin/sh", "-c", "echo out; echo err >&2; exit 3" }, 10);
+	EXPECT_EQ(ChildResult::Exited, done.End);
+	EXPECT_EQ(3, done.Code);
+	EXPECT_EQ("out\nerr\n", done.Output);
+
+	ChildResult crashed = runChild({ "/bin/sh", "-c", "kill -SEGV $$" }, 10);
+	EXPECT_EQ(ChildResult::Signalled, crashed.End);
+	EXPECT_EQ(SIGSEGV, crashed.Code);
+
+	const auto start = std::chrono::steady_clock::now();
+	ChildResult hung = runChild({ "/bin/sleep", "30" }, 0.5);
+	EXPECT_EQ(ChildResult::TimedOut, hung.End);
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "stopped at the deadline";
+
+	// A child that closes its output and goes on is stopped at the deadline too.
+	ChildResult quiet = runChild({ "/bin/sh", "-c", "exec >&- 2>&-; sleep 30" }, 0.5);
+	EXPECT_EQ(ChildResult::TimedOut, quiet.End);
+
+	EXPECT_EQ(ChildResult::NotStarted, runChild({ "/no/such/program" }, 1).End);
+	EXPECT_TRUE(fs::equivalent(thisProgram(), "/proc/self/exe"));
+}
 
 // --- A static model and a model of its own directory: they are drawn.
 
