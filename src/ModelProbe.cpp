@@ -28,14 +28,10 @@ int probeModel(const char* file)
 	IrrlichtDevice* device = createDeviceEx(parameters);
 	if (!device)
 		return 1;
-	scene::IAnimatedMesh* mesh = isCutShort(device->getFileSystem(), file) ? 0
-		: device->getSceneManager()->getMesh(file);
+	const bool cutShort = isCutShort(device->getFileSystem(), file);
+	scene::IAnimatedMesh* mesh = cutShort ? 0 : device->getSceneManager()->getMesh(file);
 	int exitCode = 1;
-	if (!mesh)
-		fprintf(stderr, "The character model \"%s\" could not be loaded: the engine read no model from it.\n", file);
-	else if (factsOf(mesh).Vertices == 0)
-		fprintf(stderr, "The character model \"%s\" holds no vertices: there is nothing to draw.\n", file);
-	else
+	if (mesh && factsOf(mesh).Vertices > 0)
 	{
 		const ModelFacts facts = factsOf(mesh);
 		const core::aabbox3df& box = facts.Box;
@@ -44,6 +40,10 @@ int probeModel(const char* file)
 			box.MaxEdge.Y, box.MaxEdge.Z);
 		exitCode = 0;
 	}
+	else if (mesh)
+		fprintf(stderr, "The character model \"%s\" holds no vertices: there is nothing to draw.\n", file);
+	else if (!cutShort) // a file cut short has been named already
+		fprintf(stderr, "The character model \"%s\" could not be loaded: the engine read no model from it.\n", file);
 	fflush(stdout);
 	device->drop();
 	return exitCode;
