@@ -26,6 +26,43 @@ using namespace irr;
 
 namespace
 {
+// Adds a ring of `segments` vertices at height y around (x, z), every one
+// pulled by the given joints (index in mesh.Skin, weight), and joins it to
+// the ring added before unless it is the first.
+void addRing(xfile::Mesh& mesh, float x, float y, float z, float radius, int segments,
+	const std::vector<std::pair<int, float>>& pulls, bool first)
+{
+	const float Pi = 3.14159265f;
+	for (int k = 0; k < segments; ++k)
+	{
+		const float a = 2 * Pi * k / segments;
+		const unsigned v = unsigned(mesh.Positions.size());
+		mesh.Positions.push_back({ x + radius * std::cos(a), y, z + radius * std::sin(a) });
+		mesh.Normals.push_back({ std::cos(a), 0, std::sin(a) });
+		for (const auto& pull : pulls)
+			mesh.Skin[pull.first].Weights.push_back({ v, pull.second });
+		if (!first)
+		{
+			const unsigned below = v - segments, next = v - k + (k + 1) % segments;
+			mesh.Triangles.push_back({ below, v, next - segments });
+			mesh.Triangles.push_back({ next - segments, v, next });
+		}
+	}
+}
+
+// Colours the mesh by one untextured material and adds it and its animation
+// to the model.
+void finish(xfile::Model& model, xfile::Mesh& mesh, xfile::Rgba diffuse, xfile::Rgb emissive,
+	const char* animation, const std::vector<xfile::Animation>& animations)
+{
+	xfile::Material material;
+	material.Diffuse = diffuse;
+	material.Emissive = emissive;
+	mesh.Materials = { material };
+	model.Meshes.push_back(mesh);
+	model.Animation = { animation, 25, animations };
+}
+
 // A tube 60 tall on a chain of five joints, coloured by its material and not
 // textured. Every vertex is pulled by three or four joints with unequal,
 // smoothly fading weights; the top rings are pulled by all five, the last
@@ -69,29 +106,13 @@ xfile::Model bendingTube()
 		for (float s : strengths)
 			sum += s;
 
-		for (int k = 0; k < Segments; ++k)
-		{
-			const float a = 2 * Pi * k / Segments;
-			const unsigned v = unsigned(mesh.Positions.size());
-			mesh.Positions.push_back({ Radius * std::cos(a), y, Radius * std::sin(a) });
-			mesh.Normals.push_back({ std::cos(a), 0, std::sin(a) });
-			for (int j = 0; j < JointCount; ++j)
-				if (strengths[j] > 0)
-					mesh.Skin[j].Weights.push_back({ v, strengths[j] / sum });
-			if (r > 0)
-			{
-				const unsigned below = v - Segments, next = v - k + (k + 1) % Segments;
-				mesh.Triangles.push_back({ below, v, next - Segments });
-				mesh.Triangles.push_back({ next - Segments, v, next });
-			}
-		}
+		std::vector<std::pair<int, float>> pulls;
+		for (int j = 0; j < JointCount; ++j)
+			if (strengths[j] > 0)
+				pulls.push_back({ j, strengths[j] / sum });
+		addRing(mesh, 0, y, 0, Radius, Segments, pulls, r == 0);
 	}
-	xfile::Material orange;
-	orange.Diffuse = { 0.9f, 0.45f, 0.1f, 1 };
-	orange.Emissive = { 0.1f, 0.05f, 0 };
-	mesh.Materials = { orange };
-	model.Meshes.push_back(mesh);
-	model.Animation = { "Bend", 25, animations };
+	finish(model, mesh, { 0.9f, 0.45f, 0.1f, 1 }, { 0.1f, 0.05f, 0 }, "Bend", animations);
 	return model;
 }
 
@@ -143,30 +164,12 @@ xfile::Model tentacles()
 			float sum = 0;
 			for (const auto& pull : pulls)
 				sum += pull.second;
-			for (int k = 0; k < Segments; ++k)
-			{
-				const float b = 2 * Pi * k / Segments;
-				const unsigned v = unsigned(mesh.Positions.size());
-				mesh.Positions.push_back({ base.X + Radius * std::cos(b), Step * r / RingsPerJoint,
-					base.Z + Radius * std::sin(b) });
-				mesh.Normals.push_back({ std::cos(b), 0, std::sin(b) });
-				for (const auto& pull : pulls)
-					mesh.Skin[first + pull.first].Weights.push_back({ v, pull.second / sum });
-				if (r > 0)
-				{
-					const unsigned under = v - Segments, next = v - k + (k + 1) % Segments;
-					mesh.Triangles.push_back({ under, v, next - Segments });
-					mesh.Triangles.push_back({ next - Segments, v, next });
-				}
-			}
+			for (auto& pull : pulls)
+				pull = { first + pull.first, pull.second / sum };
+			addRing(mesh, base.X, Step * r / RingsPerJoint, base.Z, Radius, Segments, pulls, r == 0);
 		}
 	}
-	xfile::Material violet;
-	violet.Diffuse = { 0.6f, 0.25f, 0.8f, 1 };
-	violet.Emissive = { 0.05f, 0, 0.1f };
-	mesh.Materials = { violet };
-	model.Meshes.push_back(mesh);
-	model.Animation = { "Curl", 25, animations };
+	finish(model, mesh, { 0.6f, 0.25f, 0.8f, 1 }, { 0.05f, 0, 0.1f }, "Curl", animations);
 	return model;
 }
 
