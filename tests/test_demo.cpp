@@ -237,7 +237,8 @@ TEST(SceneFailure, MissingModelIsNamed)
 }
 
 // The real program, answered through a pipe, on the display.
-const char* const JointLine = "Joint Num: [0-9]+, current limit is 55 joints\\.\n";
+// The limit is the palette OpenGL holds, at most 255 joints.
+const char* const JointLine = "Joint Num: [0-9]+, current limit is [0-9]+ joints\\.\n";
 struct RunCase : NamedCase
 {
 	const char* Answers;

@@ -72,6 +72,7 @@ TEST_P(ModelFault, EndsWithExitCodeOneAndNamesTheFile)
 	DemoProcess demo("2\n1\n2\n", copy.path());
 	EXPECT_EQ(1, demo.wait(60)) << "not a crash, not a hang: " << demo.errors();
 	EXPECT_NE(std::string::npos, demo.errors().find(c.Message)) << demo.errors();
+	EXPECT_EQ(std::string::npos, demo.errors().find("pull nothing")) << "every joint is skinned: " << demo.errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ModelFault, ::testing::Values(
@@ -108,6 +109,12 @@ std::string sixtyJointModel()
 {
 	return boxJointsModel(60);
 }
+
+// More joints than the 255 a colour channel can number.
+std::string threeHundredJointModel()
+{
+	return manyJointModel(300);
+}
 } // namespace
 
 TEST_P(OddModelRun, SaysSoAndStillDrawsTheCrowd)
@@ -119,16 +126,18 @@ TEST_P(OddModelRun, SaysSoAndStillDrawsTheCrowd)
 	showAndClose(demo, c.Name);
 	EXPECT_TRUE(std::regex_search(demo.output(), std::regex(c.Output))) << demo.output();
 	EXPECT_NE(std::string::npos, demo.errors().find(c.Message)) << demo.errors();
+	EXPECT_EQ(std::string::npos, demo.errors().find("pull nothing")) << "every joint is skinned: " << demo.errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, OddModelRun, ::testing::Values(
 	// The engine loads a static model as a skinned mesh without joints.
 	OddModel{ "StaticWithHardwareSkinning", staticModel, "2\n1\n2\n",
-		"\nJoint Num: 0, current limit is 55 joints\\.\n", "" },
+		"\nJoint Num: 0, current limit is [0-9]+ joints\\.\n", "" },
 	OddModel{ "StaticWithoutSkinning", staticModel, "2\n3\n2\n", "", "" },
 	OddModel{ "SixtyJointsWithHardwareSkinning", sixtyJointModel, "2\n1\n2\n",
-		"\nJoint Num: 60, current limit is 55 joints\\.\n",
-		"Joints beyond the first 55 cannot be skinned by the vertex program" }),
+		"\nJoint Num: 60, current limit is [0-9]+ joints\\.\n", "" },
+	OddModel{ "ThreeHundredJointsWithHardwareSkinning", threeHundredJointModel, "2\n1\n2\n",
+		"\nJoint Num: 300, current limit is [0-9]+ joints\\.\n", "" }),
 	caseName<OddModel>);
 
 TEST(OddModelFrame, SixtyJointPaletteLeavesNoOpenGLError)
@@ -261,11 +270,12 @@ TEST_P(OddInputRun, TakesOneCharacterPerQuestion)
 	EXPECT_EQ(c.CaptionNote, title.find("(Hardware Skinning is disabled)") != std::string::npos) << title;
 	EXPECT_TRUE(std::regex_search(demo.output(), std::regex(c.Output))) << demo.output();
 	EXPECT_NE(std::string::npos, demo.errors().find(c.Message)) << demo.errors();
+	EXPECT_EQ(std::string::npos, demo.errors().find("pull nothing")) << "every joint is skinned: " << demo.errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, OddInputRun, ::testing::Values(
 	OddInput{ "ClosedAtTheSecondQuestion", "1", false, "", Direct3DMessage },
 	OddInput{ "ClosedAtTheThirdQuestion", "2\n2", true, "", "" },
-	OddInput{ "LongAnswers", "21 2222\n1111\n", false, "\nJoint Num: [0-9]+, current limit is 55 joints\\.\n", "" },
+	OddInput{ "LongAnswers", "21 2222\n1111\n", false, "\nJoint Num: [0-9]+, current limit is [0-9]+ joints\\.\n", "" },
 	OddInput{ "EveryByteValue", everyByte(), true, "", Direct3DMessage }),
 	caseName<OddInput>);

@@ -319,18 +319,33 @@ TEST(SkinCheck, AFigureDrawnAlikePassesWithItsReportAndPictures)
 		picture->drop();
 }
 
-TEST(SkinCheck, JointsBeyondOneDrawMakeItFail)
+// A vertex pulled by more than four joints keeps the four strongest under
+// hardware skinning: where the others move it, the pictures part.
+TEST(SkinCheck, AVertexPulledByMoreThanFourJointsMakesItFail)
 {
 	TemporaryDirectory directory;
-	writeFile(directory.file("sixty.x"), boxJointsModel(60, true));
-	const Ended run = runIn(directory.path(), "skincheck", "sixty.x --frame 10 --out pictures");
+	writeFile(directory.file("six.x"), sixJointBoxModel());
+	const Ended run = runIn(directory.path(), "skincheck", "six.x --frame 10 --out pictures");
 	EXPECT_EQ(1, run.ExitCode) << run.Output;
-	EXPECT_TRUE(contains(run.Output, "Joints: 60\n")) << run.Output;
-	EXPECT_TRUE(contains(run.Output, "Vertices: 480\n")) << run.Output;
-	EXPECT_TRUE(contains(run.Output, "Joints beyond what one draw can hold: 5 (one draw holds 55;")) << run.Output;
+	EXPECT_TRUE(contains(run.Output, "Joints: 6\n")) << run.Output;
+	EXPECT_TRUE(contains(run.Output, "Most influences on one vertex: 6\n")) << run.Output;
+	EXPECT_TRUE(contains(run.Output, "Vertices with more than four: 8\n")) << run.Output;
 	EXPECT_TRUE(contains(run.Output, "over 1%: hardware skinning does not draw this character as the engine does"))
 		<< run.Output;
 	EXPECT_TRUE(fs::exists(directory.file("pictures") / "compare.png"));
+}
+
+// More joints than one draw holds: the model is drawn in chunks, and drawn
+// right.
+TEST(SkinCheck, JointsBeyondOneDrawAreDrawnInChunks)
+{
+	TemporaryDirectory directory;
+	writeFile(directory.file("many.x"), boxJointsModel(300, true));
+	const Ended run = runIn(directory.path(), "skincheck", "many.x --frame 10 --out pictures");
+	EXPECT_EQ(0, run.ExitCode) << run.Output;
+	EXPECT_TRUE(contains(run.Output, "Joints: 300\n")) << run.Output;
+	EXPECT_TRUE(contains(run.Output, "Joints beyond what one draw can hold: ")) << run.Output;
+	EXPECT_TRUE(contains(run.Output, "hardware skinning draws the model in chunks)\n")) << run.Output;
 }
 
 // The engine's .x loader scales every vertex's weights to sum to 1, so the
@@ -364,10 +379,10 @@ TEST(SkinCheckReport, CountsInfluencesAndWeightsOfEveryVertex)
 	EXPECT_EQ(1u, report.WeightsOff);
 	EXPECT_EQ(1u, report.Unmoved);
 	std::ostringstream printed;
-	printReport(report, printed);
+	printReport(report, 55, printed);
 	EXPECT_EQ("Joints: 60\nVertices: 4\nMost influences on one vertex: 6\nVertices with more than four: 1\n"
 		"Vertices whose weights do not sum to 1: 1\nVertices no joint pulls: 1\n"
-		"Joints beyond what one draw can hold: 5 (one draw holds 55; they pull nothing under hardware skinning)\n",
+		"Joints beyond what one draw can hold: 5 (one draw holds 55; hardware skinning draws the model in chunks)\n",
 		printed.str());
 	mesh->drop();
 	device->drop();

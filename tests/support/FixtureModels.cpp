@@ -44,6 +44,30 @@ std::string boxJointsModel(int jointCount, bool animated, float weight)
 	return xfile::toText(model);
 }
 
+std::string sixJointBoxModel()
+{
+	const float Size = 10;
+	xfile::Model model;
+	xfile::Mesh box;
+	addBox(box, -Size / 2, 0, -Size / 2, Size);
+	const xfile::Matrix identity = xfile::translation({ 0, 0, 0 });
+	model.Animation.Name = "Lift";
+	for (int j = 0; j < 6; ++j)
+	{
+		const std::string name = "Joint" + std::to_string(j);
+		model.Frames.push_back({ name, -1, identity });
+		xfile::SkinWeights skin{ name, {}, identity };
+		for (unsigned v = 0; v < 8; ++v)
+			skin.Weights.push_back({ v, 1.f / 6 });
+		box.Skin.push_back(skin);
+		const float lift = j >= 4 ? 2 * Size : 0;
+		model.Animation.Animations.push_back({ name, {}, {},
+			{ { 0, { 0, 0, 0 } }, { 10, { 0, lift, 0 } }, { 20, { 0, 0, 0 } } } });
+	}
+	model.Meshes = { box };
+	return xfile::toText(model);
+}
+
 std::string figureModel(float height, const std::string& textureFile)
 {
 	figure::Options options;

@@ -17,5 +17,11 @@ std::string staticModel();
 // and brings it down again.
 std::string boxJointsModel(int jointCount, bool animated = false, float weight = 1.f);
 
+// A box pulled by six joints, a sixth each: the vertex program keeps four of
+// them. Animated, the last two lift it by twice its size and bring it down
+// again, so the engine's skinning lifts it by two thirds of its size and
+// the vertex program's not at all.
+std::string sixJointBoxModel();
+
 // The swaying tube character (tools/figure) of the given height, as .x text.
 std::string figureModel(float height, const std::string& textureFile = "");

@@ -12,13 +12,13 @@ namespace
 // Weights that sum to within this of 1 count as summing to 1.
 const f32 WeightTolerance = 0.01f;
 
-// The joints that one draw cannot hold: the vertex program's palette holds
-// MaxShaderJoints, and the joints beyond it pull nothing.
-void printJointsBeyondOneDraw(u32 joints, std::ostream& out)
+// The joints that one draw cannot hold: hardware skinning draws such a model
+// in chunks, each with a palette of its own.
+void printJointsBeyondOneDraw(u32 joints, u32 paletteSize, std::ostream& out)
 {
-	if (joints > MaxShaderJoints)
-		out << "Joints beyond what one draw can hold: " << joints - MaxShaderJoints << " (one draw holds "
-			<< MaxShaderJoints << "; they pull nothing under hardware skinning)\n";
+	if (joints > paletteSize)
+		out << "Joints beyond what one draw can hold: " << joints - paletteSize << " (one draw holds "
+			<< paletteSize << "; hardware skinning draws the model in chunks)\n";
 }
 } // namespace
 
@@ -65,7 +65,7 @@ SkinReport reportOf(scene::IAnimatedMesh* mesh)
 	return report;
 }
 
-void printReport(const SkinReport& report, std::ostream& out)
+void printReport(const SkinReport& report, u32 paletteSize, std::ostream& out)
 {
 	out << "Joints: " << report.Joints << "\n"
 		<< "Vertices: " << report.Vertices << "\n";
@@ -79,5 +79,5 @@ void printReport(const SkinReport& report, std::ostream& out)
 		<< "Vertices whose weights do not sum to 1: " << report.WeightsOff << "\n";
 	if (report.Unmoved > 0)
 		out << "Vertices no joint pulls: " << report.Unmoved << "\n";
-	printJointsBeyondOneDraw(report.Joints, out);
+	printJointsBeyondOneDraw(report.Joints, paletteSize, out);
 }

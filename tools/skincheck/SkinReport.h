@@ -20,5 +20,6 @@ struct SkinReport
 // joints and no weights).
 SkinReport reportOf(irr::scene::IAnimatedMesh* mesh);
 
-// Prints the report, a line a fact.
-void printReport(const SkinReport& report, std::ostream& out);
+// Prints the report, a line a fact; `paletteSize` is the most joints one
+// draw of the vertex program holds.
+void printReport(const SkinReport& report, irr::u32 paletteSize, std::ostream& out);

@@ -8,6 +8,7 @@
 #include "ChildProcess.h"
 #include "Comparison.h"
 #include "Demo.h"
+#include "JointPalette.h"
 #include "ModelProbe.h"
 #include "SkinReport.h"
 #include "StillFrame.h"
@@ -80,8 +81,10 @@ bool readArguments(int argc, char** argv, Check& check)
 }
 
 // One character drawn in one mode, `progress` of the way through its
-// animation; null, with a message, when it cannot be.
-video::IImage* drawCharacter(const Check& check, const Mode& mode, f32 progress, SkinReport* report)
+// animation; null, with a message, when it cannot be. The engine's mode reads
+// the report of the model as loaded, the hardware mode the palette size.
+video::IImage* drawCharacter(const Check& check, const Mode& mode, f32 progress, SkinReport& report,
+	u32& paletteJoints)
 {
 	const RunOptions options{ '2', mode.SkinningKey, check.LightingKey, false, check.Model };
 	DemoDevice demo(options);
@@ -102,8 +105,10 @@ video::IImage* drawCharacter(const Check& check, const Mode& mode, f32 progress,
 		std::cerr << "skincheck: hardware skinning could not be set up: there is nothing to compare.\n";
 		return 0;
 	}
-	if (report)
-		*report = reportOf(smgr->getMesh(check.Model.c_str()));
+	if (mode.SkinningKey == '1')
+		paletteJoints = paletteSize(device->getVideoDriver(), AffineJointRows);
+	if (mode.SkinningKey == '2')
+		report = reportOf(smgr->getMesh(check.Model.c_str()));
 	holdCameraOverCrowd(smgr->getActiveCamera(), one, demo.framing());
 	return drawStill(device, 0, false, progress);
 }
@@ -151,10 +156,11 @@ int main(int argc, char** argv)
 	// Each mode in a device of its own: hardware skinning repacks the mesh.
 	video::IImage* pictures[3] = {};
 	SkinReport report;
+	u32 paletteJoints = 0;
 	bool drawn = true;
 	for (int m = 0; m < 3 && drawn; ++m)
 	{
-		pictures[m] = drawCharacter(check, Modes[m], progress, Modes[m].SkinningKey == '2' ? &report : 0);
+		pictures[m] = drawCharacter(check, Modes[m], progress, report, paletteJoints);
 		drawn = pictures[m] != 0;
 	}
 	int exitCode = 2;
@@ -173,7 +179,7 @@ int main(int argc, char** argv)
 
 		const Comparison comparison = compare(pictures[0], pictures[1]);
 		std::cout << "Model: " << named << "\n";
-		printReport(report, std::cout);
+		printReport(report, paletteJoints, std::cout);
 		std::cout << "Frame: " << frame << " of 0 to " << lastFrame << ", lighting "
 			<< (check.LightingKey == '1' ? "on" : "off") << "\n"
 			<< "Pictures: " << check.Out << "/hardware.png, engine.png, none.png; side by side: compare.png\n";
