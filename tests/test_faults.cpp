@@ -113,7 +113,7 @@ std::string sixtyJointModel()
 // More joints than the 255 a colour channel can number.
 std::string threeHundredJointModel()
 {
-	return manyJointModel(300);
+	return boxJointsModel(300);
 }
 } // namespace
 
