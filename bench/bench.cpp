@@ -26,7 +26,11 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#endif
 
 using namespace irr;
 
@@ -60,6 +64,20 @@ struct Result
 	bool Ok = false;
 };
 
+#ifdef _WIN32
+const char* const NullDevice = "nul";
+
+double cpuSeconds()
+{
+	// Both times count in 100 ns steps.
+	FILETIME created, ended, kernel, user;
+	GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+	const auto seconds = [](const FILETIME& t) { return 1e-7 * (double(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime); };
+	return seconds(kernel) + seconds(user);
+}
+#else
+const char* const NullDevice = "/dev/null";
+
 double cpuSeconds()
 {
 	rusage usage;
@@ -67,6 +85,7 @@ double cpuSeconds()
 	return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
 		+ 1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
+#endif
 
 // A crowd of about `characters` on a grid a little wider than deep, like the demo's.
 CrowdLayout layoutFor(u32 characters)
@@ -136,7 +155,7 @@ Result measure(const char* self, const Mode& mode, const Lighting& lighting, con
 {
 	const std::string command = std::string(self) + " --run " + mode.SkinningKey + " "
 		+ lighting.LightingKey + " " + crowd.Name + " " + std::to_string(characters) + " " + std::to_string(warmup)
-		+ " " + std::to_string(frames) + " " + png + " 2>/dev/null";
+		+ " " + std::to_string(frames) + " " + png + " 2>" + NullDevice;
 	Result result;
 	if (FILE* child = popen(command.c_str(), "r"))
 	{
