@@ -58,7 +58,8 @@ cmake --build "$host" --target dwarfgen -j "$(nproc)"
 
 cmake -S "$root" -B "$out/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DIRRLICHT_INCLUDE_DIR="$engine/source/include" -DIRRLICHT_LIBRARY="$engine/build/libIrrlicht.a" \
-  -DIRRLICHT_STATIC=ON -DDWARFGEN_EXECUTABLE="$host/dwarfgen" >/dev/null
+  -DIRRLICHT_STATIC=ON -DIRRLICHT_DEFINITIONS=IRR_COMPILE_WITH_DX9_DEV_PACK \
+  -DDWARFGEN_EXECUTABLE="$host/dwarfgen" >/dev/null
 cmake --build "$out/build" -j "$(nproc)"
 
 # The programs with their working directory's files, as a folder and a zip.

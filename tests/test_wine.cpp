@@ -52,6 +52,7 @@ struct WineRun : NamedCase
 {
 	const char* Answers;
 	const char* Caption; // the caption up to the frame rate
+	const char* Output;  // expected on standard output, or empty
 };
 
 class WindowsDemoUnderWine : public UnderWine, public ::testing::WithParamInterface<WineRun>
@@ -79,10 +80,13 @@ TEST_P(WindowsDemoUnderWine, ShowsTheCrowdAndEndsWhenTheWindowIsClosed)
 
 	demo.close(window);
 	EXPECT_EQ(0, demo.wait(30)) << demo.errors();
-	EXPECT_NE(std::string::npos, demo.output().find("Joint Num: ")) << demo.output();
+	EXPECT_NE(std::string::npos, demo.output().find(c.Output)) << demo.output();
+	EXPECT_EQ(std::string::npos, demo.errors().find("is not available")) << "the renderer asked for: " << demo.errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, WindowsDemoUnderWine, ::testing::Values(
-	WineRun{ "OpenGLHardwareSkinningLit", "2\n1\n1\n", "Hardware Skinning example FPS:" }),
+	WineRun{ "OpenGLHardwareSkinningLit", "2\n1\n1\n", "Hardware Skinning example FPS:", "Joint Num: " },
+	WineRun{ "Direct3DEngineSkinning", "1\n2\n2\n", "Hardware Skinning example(Hardware Skinning is disabled) FPS:",
+		"" }),
 	caseName<WineRun>);
 } // namespace
