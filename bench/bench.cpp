@@ -33,7 +33,11 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#endif
 
 using namespace irr;
 
@@ -70,6 +74,16 @@ struct Result
 	bool Ok = false;
 };
 
+#ifdef _WIN32
+double cpuSeconds()
+{
+	// Both times count in 100 ns steps.
+	FILETIME created, ended, kernel, user;
+	GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+	const auto seconds = [](const FILETIME& t) { return 1e-7 * (double(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime); };
+	return seconds(kernel) + seconds(user);
+}
+#else
 double cpuSeconds()
 {
 	rusage usage;
@@ -77,6 +91,7 @@ double cpuSeconds()
 	return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
 		+ 1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
+#endif
 
 // A crowd of about `characters` on a grid a little wider than deep, like the demo's.
 CrowdLayout layoutFor(u32 characters)
