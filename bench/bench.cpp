@@ -4,6 +4,7 @@
 // and for the crowd out of step, where skinning on the CPU costs per character.
 //
 //   hwskinbench [--frames N] [--warmup N] [--repeat N] [--sizes 42,168,672] [--out DIR] [--out-of-step]
+//               [--model FILE]
 //
 // Every run builds the demo's own scene in a fresh process (the skinning
 // callback lives as long as its process), holds the camera where it sees the
@@ -13,9 +14,13 @@
 // mode leaves a screenshot DIR/<mode>-<lighting>-<characters>.png (the crowd
 // out of step: <mode>-<lighting>-<characters>-out-of-step.png) taken at the
 // same moment, so the modes can be seen to draw the same crowd.
-// Run it in the demo's working directory (the build directory).
+// Run it in the demo's working directory (the build directory). With --model
+// the crowd is of that character, framed by its size; a file that cannot be
+// loaded ends the benchmark with exit code 2 before anything is written.
 
+#include "ChildProcess.h"
 #include "Demo.h"
+#include "ModelProbe.h"
 #include "StillFrame.h"
 
 #include <algorithm>
@@ -24,9 +29,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#endif
 
 using namespace irr;
 
@@ -53,6 +64,9 @@ struct Crowd
 };
 const Crowd Crowds[] = { { "in-step", false }, { "out-of-step", true } };
 
+// How long one measured run may take (seconds).
+const double RunSeconds = 900;
+
 struct Result
 {
 	double Seconds = 0;
@@ -60,6 +74,16 @@ struct Result
 	bool Ok = false;
 };
 
+#ifdef _WIN32
+double cpuSeconds()
+{
+	// Both times count in 100 ns steps.
+	FILETIME created, ended, kernel, user;
+	GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+	const auto seconds = [](const FILETIME& t) { return 1e-7 * (double(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime); };
+	return seconds(kernel) + seconds(user);
+}
+#else
 double cpuSeconds()
 {
 	rusage usage;
@@ -67,6 +91,7 @@ double cpuSeconds()
 	return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
 		+ 1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
+#endif
 
 // A crowd of about `characters` on a grid a little wider than deep, like the demo's.
 CrowdLayout layoutFor(u32 characters)
@@ -77,25 +102,11 @@ CrowdLayout layoutFor(u32 characters)
 	return layout;
 }
 
-// Holds the camera still, high in front of the crowd, so that it sees all of it.
-void frameCrowd(IrrlichtDevice* device, const CrowdLayout& layout)
-{
-	scene::ICameraSceneNode* camera = device->getSceneManager()->getActiveCamera();
-	camera->removeAnimators();
-	const f32 width = f32(GridStep * (layout.Columns - 1));
-	const f32 depth = f32(GridStep * (layout.Rows - 1));
-	const core::vector3df centre(0.5f * width, 30.f, 0.5f * depth);
-	const f32 distance = 0.8f * core::max_(width, depth) + 60.f;
-	camera->setPosition(centre + core::vector3df(0, 0.6f * distance, -distance));
-	camera->setTarget(centre);
-	camera->setFarValue(5000.f);
-}
-
 // One measured run in this process; prints one result line for the parent.
 int runOne(char skinning, char lighting, const char* crowd, u32 characters, u32 warmup, u32 frames,
-	const std::string& png)
+	const std::string& png, const std::string& model)
 {
-	const RunOptions options{ '2', skinning, lighting, strcmp(crowd, Crowds[1].Name) == 0 };
+	const RunOptions options{ '2', skinning, lighting, strcmp(crowd, Crowds[1].Name) == 0, model };
 	DemoDevice demo(options);
 	IrrlichtDevice* device = demo.device();
 	if (!device)
@@ -106,7 +117,7 @@ int runOne(char skinning, char lighting, const char* crowd, u32 characters, u32 
 	device->getTimer()->setTime(0);
 	if (!demo.buildScene(layout))
 		return 1;
-	frameCrowd(device, layout);
+	holdCameraOverCrowd(device->getSceneManager()->getActiveCamera(), layout, demo.framing());
 
 	double start = 0, cpuStart = 0;
 	for (u32 i = 0; i < warmup + frames && device->run(); ++i)
@@ -131,21 +142,18 @@ int runOne(char skinning, char lighting, const char* crowd, u32 characters, u32 
 }
 
 // Runs one measurement in a fresh process of this program.
-Result measure(const char* self, const Mode& mode, const Lighting& lighting, const Crowd& crowd,
-	u32 characters, u32 warmup, u32 frames, const std::string& png)
+Result measure(const Mode& mode, const Lighting& lighting, const Crowd& crowd, u32 characters, u32 warmup,
+	u32 frames, const std::string& png, const std::string& model)
 {
-	const std::string command = std::string(self) + " --run " + mode.SkinningKey + " "
-		+ lighting.LightingKey + " " + crowd.Name + " " + std::to_string(characters) + " " + std::to_string(warmup)
-		+ " " + std::to_string(frames) + " " + png + " 2>/dev/null";
+	const ChildResult child = runChild({ thisProgram(), "--run", std::string(1, mode.SkinningKey),
+		std::string(1, lighting.LightingKey), crowd.Name, std::to_string(characters), std::to_string(warmup),
+		std::to_string(frames), png, model }, RunSeconds);
 	Result result;
-	if (FILE* child = popen(command.c_str(), "r"))
-	{
-		char line[256];
-		while (fgets(line, sizeof(line), child))
-			if (sscanf(line, "RESULT %lf %lf", &result.Seconds, &result.CpuSeconds) == 2)
-				result.Ok = true;
-		result.Ok = pclose(child) == 0 && result.Ok;
-	}
+	std::istringstream lines(child.Output);
+	for (std::string line; std::getline(lines, line);)
+		if (sscanf(line.c_str(), "RESULT %lf %lf", &result.Seconds, &result.CpuSeconds) == 2)
+			result.Ok = true;
+	result.Ok = result.Ok && child.End == ChildResult::Exited && child.Code == 0;
 	return result;
 }
 
@@ -190,13 +198,17 @@ std::vector<u32> parseSizes(const char* text)
 
 int main(int argc, char** argv)
 {
-	if (argc == 9 && strcmp(argv[1], "--run") == 0)
+	const int probed = runProbeIfAsked(argc, argv);
+	if (probed >= 0)
+		return probed;
+	if (argc == 10 && strcmp(argv[1], "--run") == 0)
 		return runOne(argv[2][0], argv[3][0], argv[4], u32(atoi(argv[5])), u32(atoi(argv[6])),
-			u32(atoi(argv[7])), argv[8]);
+			u32(atoi(argv[7])), argv[8], argv[9]);
 
 	u32 frames = 60, warmup = 10, repeat = 3;
 	std::vector<u32> sizes = { 42, 168, 672 };
 	std::string out = ".";
+	std::string model;
 	u32 crowds = 1;
 	int i = 1;
 	for (; i < argc; ++i)
@@ -214,15 +226,20 @@ int main(int argc, char** argv)
 			sizes = parseSizes(argv[++i]);
 		else if (hasValue && strcmp(argv[i], "--out") == 0)
 			out = argv[++i];
+		else if (hasValue && strcmp(argv[i], "--model") == 0)
+			model = argv[++i];
 		else
 			break;
 	}
 	if (i != argc || frames == 0 || repeat == 0 || sizes.empty())
 	{
 		fprintf(stderr, "usage: %s [--frames N] [--warmup N] [--repeat N] [--sizes 42,168,672] [--out DIR]"
-			" [--out-of-step]\n", argv[0]);
+			" [--out-of-step] [--model FILE]\n", argv[0]);
 		return 2;
 	}
+	ModelFacts facts;
+	if (!model.empty() && !tryModelFile(model, facts, std::cerr))
+		return 2;
 
 	const std::string csvFile = out + "/bench.csv";
 	FILE* csv = fopen(csvFile.c_str(), "w");
@@ -252,7 +269,7 @@ int main(int argc, char** argv)
 				++run, runs, round, c.Skinning->Name, c.Light->Name, c.Characters, c.Steps->Name, warmup, frames);
 			const std::string png = out + "/" + c.Skinning->Name + "-" + c.Light->Name + "-"
 				+ std::to_string(c.Characters) + (c.Steps->OutOfStep ? "-out-of-step" : "") + ".png";
-			c.Results.push_back(measure(argv[0], *c.Skinning, *c.Light, *c.Steps, c.Size, warmup, frames, png));
+			c.Results.push_back(measure(*c.Skinning, *c.Light, *c.Steps, c.Size, warmup, frames, png, model));
 		}
 	}
 

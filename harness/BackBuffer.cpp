@@ -1,5 +1,8 @@
 #include "BackBuffer.h"
 
+#ifdef _WIN32
+#include <windows.h> // the OpenGL header of Windows needs it first
+#endif
 #include <GL/gl.h>
 
 #include <cstring>

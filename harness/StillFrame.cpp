@@ -8,7 +8,7 @@
 
 using namespace irr;
 
-video::IImage* drawStill(IrrlichtDevice* device, u32 timeMs, bool outOfStep)
+video::IImage* drawStill(IrrlichtDevice* device, u32 timeMs, bool outOfStep, f32 progress)
 {
 	device->getTimer()->setTime(timeMs);
 	device->getTimer()->stop();
@@ -20,7 +20,7 @@ video::IImage* drawStill(IrrlichtDevice* device, u32 timeMs, bool outOfStep)
 		// their frames stay where they are put. The passes are a palette
 		// interval apart, so hardware skinning shows the pose put.
 		if (pass == 1)
-			poseCrowd(device->getSceneManager(), outOfStep, 0.5f);
+			poseCrowd(device->getSceneManager(), outOfStep, progress);
 		std::this_thread::sleep_for(std::chrono::milliseconds(PaletteInterval + 3));
 		device->run();
 		drawFrame(device, [&] {

@@ -3,27 +3,27 @@
 // Each vertex brings up to four joints and their weights:
 // - the colour holds the joint numbers, filled red, green, blue, alpha
 //   (number / 255, 0 for none); joint n moves the vertex and its normal by
-//   JointTransform[n - 1];
+//   its palette entry, JointTransform[3n - 3] to [3n - 1];
 // - TEXCOORD1 (the tangent) holds the weights of the first three joints; the
 //   fourth joint's weight is what is left of 1;
 // - TEXCOORD2 (the binormal) holds the model's own colour (RGB).
-// A joint beyond the palette's 55 pulls nothing: the vertex follows its other
-// joints, their weights scaled back to a sum of 1, and a vertex with no joint
-// in the palette keeps its bind pose.
+// A palette entry is the first three rows of the joint's affine skinning
+// matrix; the program defines MaxJoints, the entries the palette holds, in
+// front of this text. A vertex with no joint keeps its bind pose.
 //
 // With lighting, the model's colour is lit by each light's diffuse colour;
 // without, it is handed on as it is.
 //
 // The engine writes each matrix's 16 floats into the constant registers in
 // order, so with the default column-major packing mul(matrix, vector) applies
-// them. 55 joints take 220 of the 256 registers; the transforms and eight
-// lights take the rest.
+// them. The palette takes three registers a joint; the transforms, the eight
+// lights and the literal numbers take the rest of the 256.
 
 float4x4 mWorldViewProj;
 float4x4 mWorld;
 float3 lightPosArray[8];
 float4 lightColorArray[8];   // all zero when lighting is off
-float4x4 JointTransform[55];
+float4 JointTransform[MaxJoints * 3];
 
 // The demo's lights fade as the engine's point lights of radius 100 do.
 static const float LightFade = 0.01;
@@ -48,19 +48,22 @@ struct VertexOutput
 VertexOutput vertexMain(VertexInput input)
 {
 	float4 joints = floor(input.Joints * 255.0 + 0.5);
-	float4 weights = float4(input.Weights, 1.0 - dot(input.Weights, 1.0))
-		* step(0.5, joints) * step(joints, 55.5);
+	float4 weights = float4(input.Weights, 1.0 - dot(input.Weights, 1.0)) * step(0.5, joints);
 	float total = dot(weights, 1.0);
 
 	float4 position = input.Position;
 	float3 normal = input.Normal;
 	if (total > 0.0)
 	{
-		int4 slot = (int4)clamp(joints, 1.0, 55.0) - 1;
-		float4x4 skin = JointTransform[slot.x] * weights.x + JointTransform[slot.y] * weights.y
-			+ JointTransform[slot.z] * weights.z + JointTransform[slot.w] * weights.w;
-		position = float4(mul(skin, input.Position).xyz / total, 1.0);
-		normal = mul(skin, float4(input.Normal, 0.0)).xyz / total;
+		int4 row = (int4)clamp(joints, 1.0, MaxJoints) * 3 - 3;
+		float4 x = JointTransform[row.x] * weights.x + JointTransform[row.y] * weights.y
+			+ JointTransform[row.z] * weights.z + JointTransform[row.w] * weights.w;
+		float4 y = JointTransform[row.x + 1] * weights.x + JointTransform[row.y + 1] * weights.y
+			+ JointTransform[row.z + 1] * weights.z + JointTransform[row.w + 1] * weights.w;
+		float4 z = JointTransform[row.x + 2] * weights.x + JointTransform[row.y + 2] * weights.y
+			+ JointTransform[row.z + 2] * weights.z + JointTransform[row.w + 2] * weights.w;
+		position = float4(dot(x, input.Position), dot(y, input.Position), dot(z, input.Position), total) / total;
+		normal = float3(dot(x.xyz, input.Normal), dot(y.xyz, input.Normal), dot(z.xyz, input.Normal)) / total;
 	}
 
 	VertexOutput output;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the demo and starts it in its working directory (the build
 # directory, which holds dwarf.x, its texture and the vertex programs).
-# Arguments go to the demo (--out-of-step, --help).
+# Arguments go to the demo (--model FILE, --out-of-step, --help); a model
+# file is found relative to where this script was run.
 #
 # With a display this is the normal interactive program. Without one it runs
 # on a virtual display: the three questions are asked as usual, each new
@@ -10,10 +11,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
+source "$root/scripts/model-argument.sh"
+absolute_model_argument "$@"
 "$root/scripts/build.sh" >/dev/null
 cd "$build"
 if [ -n "${DISPLAY:-}" ]; then
-  exec ./hwskinning "$@"
+  exec ./hwskinning "${arguments[@]}"
 fi
 echo "No display: running on a virtual display (Xvfb)."
-exec "$root/scripts/with-display.sh" "$root/scripts/run-headless.sh" "$@"
+exec "$root/scripts/with-display.sh" "$root/scripts/run-headless.sh" "${arguments[@]}"

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing.
+#   setup.sh            the Linux build, its tests and tools
+#   setup.sh --windows  also the Windows cross build (MinGW-w64) and Wine
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,10 @@ packages=(
   valgrind
   gnuplot-nox
 )
+if [ "${1:-}" = --windows ]; then
+  # dpkg-dev unpacks the engine's source package; zip packs the result.
+  packages+=(mingw-w64 g++-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev zip wine wine64)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -21,5 +27,7 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another install on the machine holds dpkg's lock for a while: wait for it.
+apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+"${apt[@]}" update -q
+"${apt[@]}" install -y -q --no-install-recommends "${missing[@]}"

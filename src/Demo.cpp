@@ -75,10 +75,10 @@ IrrlichtDevice* createDemoDevice(const RunOptions& options)
 }
 
 scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
-	const RunOptions& options, const CrowdLayout& layout)
+	const RunOptions& options, const CrowdLayout& layout, Framing* framingUsed)
 {
 	scene::ISceneManager* smgr = device->getSceneManager();
-	const io::path modelFile = "dwarf.x";
+	const io::path modelFile = options.Model.empty() ? DefaultModel : options.Model.c_str();
 	scene::IAnimatedMesh* mesh = isCutShort(device->getFileSystem(), modelFile) ? 0 : smgr->getMesh(modelFile);
 	if (!mesh)
 	{
@@ -86,6 +86,15 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 			modelFile.c_str(), device->getFileSystem()->getWorkingDirectory().c_str());
 		return 0;
 	}
+	// Taken before anything animates the mesh: the box of its bind pose.
+	const Framing framing = framingFor(mesh->getBoundingBox());
+	if (framingUsed)
+		*framingUsed = framing;
+	scene::ISkinnedMesh* skinned = skinnedMeshOf(mesh);
+	if (!skinned || skinned->getJointCount() == 0)
+		fprintf(stderr, "The character model \"%s\" has no joints: it is drawn without skinning.\n",
+			modelFile.c_str());
+
 	scene::IAnimatedMeshSceneNode* node = smgr->addAnimatedMeshSceneNode(mesh);
 	node->setScale(core::vector3df(1, 1, 1));
 
@@ -93,7 +102,7 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 	{
 		// Switching the engine to hardware skinning with no vertex program
 		// leaves the characters in their bind pose.
-		if (scene::ISkinnedMesh* skinned = skinnedMeshOf(node->getMesh()))
+		if (skinned)
 			skinned->setHardwareSkinning(true);
 		else
 			fprintf(stderr, "The character model is not a skinned mesh: "
@@ -107,7 +116,8 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 		HWSkinCB::instance()->attachToNode(device, node, PaletteInterval);
 
 	// Each clone stays where the first node stood; the first node moves on
-	// and ends on the last grid point.
+	// and ends on the last grid point. The characters stand where the model
+	// puts them, on the ground at height 0.
 	for (u32 row = 0; row < layout.Rows; ++row)
 	{
 		for (u32 column = 0; column < layout.Columns; ++column)
@@ -115,7 +125,7 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 			if (row == 0 && column == 0)
 				continue;
 			node->clone();
-			node->setPosition(core::vector3df(f32(GridStep * column), 0, f32(GridStep * row)));
+			node->setPosition(core::vector3df(f32(GridStep * column), 0, f32(GridStep * row)) * framing.Scale);
 		}
 	}
 	if (options.OutOfStep)
@@ -131,17 +141,31 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 
 	scene::ICameraSceneNode* camera = smgr->addCameraSceneNode(
 		0, core::vector3df(0, 0, 0), core::vector3df(0, 0, 100));
-	camera->setTarget(core::vector3df(125, 32, 125));
-	addCircleAnimator(smgr, camera, core::vector3df(125, 100, 125), 200.f, 0.0002f);
+	camera->setTarget(framing.place(125, 32, 125));
+	camera->setNearValue(camera->getNearValue() * framing.Scale);
+	camera->setFarValue(camera->getFarValue() * framing.Scale);
+	addCircleAnimator(smgr, camera, framing.place(125, 100, 125), 200.f * framing.Scale, 0.0002f);
 
 	for (const LightSetup& setup : Lights)
 	{
 		scene::ILightSceneNode* light = smgr->addLightSceneNode(
-			0, core::vector3df(0, 0, 0), video::SColorf(1, 1, 1, 1), 100.f);
-		addCircleAnimator(smgr, light, core::vector3df(125, 180, 125), setup.Radius, setup.Speed);
+			0, core::vector3df(0, 0, 0), video::SColorf(1, 1, 1, 1), 100.f * framing.Scale);
+		addCircleAnimator(smgr, light, framing.place(125, 180, 125), setup.Radius * framing.Scale, setup.Speed);
 		light->getLightData().DiffuseColor = setup.Colour;
 	}
 	return node;
+}
+
+void holdCameraOverCrowd(scene::ICameraSceneNode* camera, const CrowdLayout& layout, const Framing& framing)
+{
+	camera->removeAnimators();
+	const f32 width = f32(GridStep * (layout.Columns - 1));
+	const f32 depth = f32(GridStep * (layout.Rows - 1));
+	const core::vector3df centre = framing.place(0.5f * width, 30.f, 0.5f * depth);
+	const f32 distance = (0.8f * core::max_(width, depth) + 60.f) * framing.Scale;
+	camera->setPosition(centre + core::vector3df(0, 0.6f * distance, -distance));
+	camera->setTarget(centre);
+	camera->setFarValue(5000.f * framing.Scale);
 }
 
 void poseCrowd(scene::ISceneManager* smgr, bool outOfStep, f32 progress)
@@ -152,7 +176,8 @@ void poseCrowd(scene::ISceneManager* smgr, bool outOfStep, f32 progress)
 		scene::IAnimatedMeshSceneNode* character = static_cast<scene::IAnimatedMeshSceneNode*>(characters[i]);
 		const f32 start = f32(character->getStartFrame());
 		const f32 length = f32(character->getEndFrame()) - start;
-		character->setCurrentFrame(start + length * core::fract(progress + (outOfStep ? walkOffset(i) : 0.f)));
+		const f32 share = outOfStep ? core::fract(progress + walkOffset(i)) : progress;
+		character->setCurrentFrame(start + length * share);
 	}
 }
 
@@ -192,5 +217,5 @@ DemoDevice::~DemoDevice()
 
 bool DemoDevice::buildScene(const CrowdLayout& layout)
 {
-	return buildCrowdScene(Device, Options, layout) != 0;
+	return buildCrowdScene(Device, Options, layout, &SceneFraming) != 0;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Caption.h"
+#include "Framing.h"
 #include "RunOptions.h"
 
 #include <irrlicht.h>
@@ -20,7 +21,11 @@ const irr::u32 PaletteInterval = 17;
 // Direct3D 9 does not exist; null, with a message, when none can be made.
 irr::IrrlichtDevice* createDemoDevice(const RunOptions& options);
 
-// The crowd stands on a grid of Columns × Rows characters, GridStep apart.
+// The character model when none is named.
+const char* const DefaultModel = "dwarf.x";
+
+// The crowd stands on a grid of Columns × Rows characters, GridStep apart
+// (for a character of the dwarf's size; see Framing.h).
 struct CrowdLayout
 {
 	irr::u32 Columns = 7;
@@ -28,16 +33,24 @@ struct CrowdLayout
 };
 const irr::s32 GridStep = 50;
 
-// Loads dwarf.x and builds the crowd, the camera and the four lights; out of
-// step, every character starts at its own point of the walk and walks at its
-// own speed. Returns the first character node (it ends on the last grid
-// point), or null, with a message, when the model cannot be loaded.
+// Loads the model (options.Model, or dwarf.x) and builds the crowd, the
+// camera and the four lights, all framed by the model's bounding box (the
+// framing used goes to `framing` when given); out of step, every character
+// starts at its own point of the walk and walks at its own speed. Returns the
+// first character node (it ends on the last grid point), or null, with a
+// message, when the model cannot be loaded. A model without joints is drawn
+// without skinning, with a note.
 irr::scene::IAnimatedMeshSceneNode* buildCrowdScene(irr::IrrlichtDevice* device,
-	const RunOptions& options, const CrowdLayout& layout = CrowdLayout());
+	const RunOptions& options, const CrowdLayout& layout = CrowdLayout(), Framing* framing = 0);
+
+// Holds the camera still, high in front of the crowd, so that it sees all of
+// it (for one character, CrowdLayout{ 1, 1 }, a close view of it).
+void holdCameraOverCrowd(irr::scene::ICameraSceneNode* camera, const CrowdLayout& layout, const Framing& framing);
 
 // Puts every character `progress` (0 to 1) of the way through its walk; out of
-// step, each is further on by its own share of the walk, the same on every
-// run. The characters are counted in the order they were added to the scene.
+// step, each is further on by its own share of the walk (going round to the
+// start), the same on every run. The characters are counted in the order
+// they were added to the scene.
 void poseCrowd(irr::scene::ISceneManager* smgr, bool outOfStep, irr::f32 progress);
 
 // Draws one frame of the scene. `beforeShow`, when given, runs once the scene
@@ -63,8 +76,11 @@ public:
 	bool buildScene(const CrowdLayout& layout = CrowdLayout());
 
 	irr::IrrlichtDevice* device() const { return Device; }
+	// The scene's framing, once it is built.
+	const Framing& framing() const { return SceneFraming; }
 
 private:
 	RunOptions Options;
 	irr::IrrlichtDevice* Device;
+	Framing SceneFraming;
 };

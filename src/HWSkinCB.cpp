@@ -1,9 +1,11 @@
 #include "HWSkinCB.h"
 
-#include <algorithm>
+#include "JointPalette.h"
+#include "PaletteChunks.h"
+
 #include <cstdio>
 #include <cstring>
-#include <iterator>
+#include <string>
 #include <vector>
 
 using namespace irr;
@@ -12,50 +14,10 @@ namespace
 {
 HWSkinCB* SharedInstance = 0;
 
-// Joint numbers go into the colour channels in this order.
-const size_t ChannelCount = 4;
-const u32 ChannelShift[ChannelCount] = { 16, 8, 0, 24 }; // red, green, blue, alpha
-
 const u32 MaxShaderLights = 8;
 
-// One joint's pull on a vertex: the joint's number (its index + 1) and weight.
-struct Influence
-{
-	u32 JointNumber;
-	f32 Weight;
-};
-
-// Packs a vertex for the vertex program: up to four joint numbers into the
-// colour channels, in joint order, their weights into Tangent (the fourth
-// weight is what is left of 1) and the model's own colour into Binormal.
-// Where more joints pull, the weakest go (the later one of equals), and the
-// weights of those kept are scaled to sum to 1.
-void packVertex(video::S3DVertexTangents& vertex, std::vector<Influence> influences)
-{
-	const video::SColor colour = vertex.Color;
-	vertex.Binormal.set(colour.getRed() / 255.f, colour.getGreen() / 255.f, colour.getBlue() / 255.f);
-
-	while (influences.size() > ChannelCount)
-	{
-		const auto weakest = std::min_element(influences.rbegin(), influences.rend(),
-			[](const Influence& a, const Influence& b) { return a.Weight < b.Weight; });
-		influences.erase(std::next(weakest).base());
-	}
-	f32 sum = 0;
-	for (const Influence& influence : influences)
-		sum += influence.Weight;
-	if (sum <= 0) // weightless joints pull nothing: the vertex keeps its place
-		influences.clear();
-
-	f32 weights[ChannelCount] = {};
-	vertex.Color.color = 0;
-	for (size_t k = 0; k < influences.size(); ++k)
-	{
-		vertex.Color.color |= influences[k].JointNumber << ChannelShift[k];
-		weights[k] = influences[k].Weight / sum;
-	}
-	vertex.Tangent.set(weights[0], weights[1], weights[2]);
-}
+// A chunk number no chunk has.
+const u32 NoChunk = ~0u;
 } // namespace
 
 scene::ISkinnedMesh* skinnedMeshOf(scene::IAnimatedMesh* mesh)
@@ -71,8 +33,8 @@ HWSkinCB* HWSkinCB::instance()
 }
 
 HWSkinCB::HWSkinCB()
-	: Device(0), Mesh(0), LastUploadTime(0), UpdateInterval(0), LightingEnabled(false),
-	FrameTime(0), UploadedThisFrame(false), MixedThisFrame(false), MixedLastFrame(false)
+	: Device(0), Mesh(0), LastUploadTime(0), UpdateInterval(0), LightingEnabled(false), PaletteLimit(0),
+	DrawnChunk(0), LoadedChunk(NoChunk), PoseRead(false), FrameTime(0), UploadedThisFrame(false), MixedThisFrame(false), MixedLastFrame(false)
 {
 }
 
@@ -92,61 +54,76 @@ void HWSkinCB::attachToNode(IrrlichtDevice* device,
 	}
 	Mesh->setHardwareMappingHint(scene::EHM_DYNAMIC, scene::EBT_VERTEX_AND_INDEX);
 	video::IVideoDriver* driver = device->getVideoDriver();
+	u32 joints = paletteSize(driver, AffineJointRows);
+	if (PaletteLimit != 0)
+		joints = core::min_(joints, PaletteLimit);
 
 	// Build the material before touching the mesh: when the vertex program
 	// cannot be built, the engine keeps skinning an unchanged mesh.
-	const s32 materialType = buildSkinningMaterial(driver);
+	const s32 materialType = buildSkinningMaterial(driver, joints);
 	if (materialType < 0)
 		return;
 
-	packJointIndices();
+	const u32 bufferCount = Mesh->getMeshBufferCount();
+	const std::vector<u32> sourceBuffers = packJointIndices(joints);
+	Mesh->setHardwareSkinning(true);
+	if (Mesh->getMeshBufferCount() != bufferCount || ChunkJoints.size() > 1)
+		giveChunksTheirMaterials(node, sourceBuffers);
 	for (u32 i = 0; i < node->getMaterialCount(); ++i)
 		node->getMaterial(i).MaterialType = static_cast<video::E_MATERIAL_TYPE>(materialType);
-	Mesh->setHardwareSkinning(true);
 }
 
-void HWSkinCB::packJointIndices()
+std::vector<u32> HWSkinCB::packJointIndices(u32 paletteSize)
 {
-	// Each vertex's influences, in joint order; joint numbers that pack to 0
-	// cannot be told from "no joint" and are left out.
-	core::array<scene::SSkinMeshBuffer*>& buffers = Mesh->getMeshBuffers();
-	std::vector<std::vector<std::vector<Influence>>> influences(buffers.size());
-	for (u32 b = 0; b < buffers.size(); ++b)
-		influences[b].resize(buffers[b]->getVertexCount());
-	const core::array<scene::ISkinnedMesh::SJoint*>& joints = Mesh->getAllJoints();
-	for (u32 j = 0; j < joints.size(); ++j)
+	const ChunkedMesh chunked = packIntoChunks(Mesh, paletteSize);
+	ChunkJoints = chunked.Palettes;
+	ChunkStart.clear();
+	size_t start = 0;
+	for (const std::vector<u32>& joints : ChunkJoints)
 	{
-		const u32 jointNumber = (j + 1) & 0xff;
-		const core::array<scene::ISkinnedMesh::SWeight>& weights = joints[j]->Weights;
-		for (u32 w = 0; jointNumber != 0 && w < weights.size(); ++w)
-		{
-			// A record naming a buffer or vertex that does not exist is skipped.
-			if (weights[w].buffer_id < buffers.size()
-				&& weights[w].vertex_id < influences[weights[w].buffer_id].size())
-				influences[weights[w].buffer_id][weights[w].vertex_id].push_back({ jointNumber, weights[w].strength });
-		}
+		ChunkStart.push_back(start);
+		start += 4 * AffineJointRows * joints.size();
 	}
+	Palette.assign(start, 0.f);
+	PoseRead = false;
+	DrawnChunk = 0;
+	LoadedChunk = NoChunk;
 
-	for (u32 b = 0; b < buffers.size(); ++b)
-	{
-		// The weights and the model's colour travel in the tangent vertex's
-		// two extra vectors; the engine no longer moves these vertices, so
-		// the buffer is sent to the graphics card anew once.
-		buffers[b]->convertToTangents();
-		buffers[b]->setDirty(scene::EBT_VERTEX);
-		video::S3DVertexTangents* vertices = static_cast<video::S3DVertexTangents*>(buffers[b]->getVertices());
-		for (u32 v = 0; v < buffers[b]->getVertexCount(); ++v)
-			packVertex(vertices[v], influences[b][v]);
-	}
-
-	printf("Joint Num: %d, current limit is %u joints.\n", static_cast<int>(joints.size()), MaxShaderJoints);
+	printf("Joint Num: %d, current limit is %u joints.\n", static_cast<int>(Mesh->getAllJoints().size()), paletteSize);
 	fflush(stdout);
-	if (joints.size() > MaxShaderJoints)
-		fprintf(stderr, "Joints beyond the first %u cannot be skinned by the vertex program: "
-			"the vertices they move follow their other joints.\n", MaxShaderJoints);
+	if (chunked.OverfullTriangles > 0)
+		fprintf(stderr, "%u triangle%s more joints than the %u one draw holds: on %s vertices, "
+			"the joints beyond these pull nothing.\n", chunked.OverfullTriangles,
+			chunked.OverfullTriangles == 1 ? " needs" : "s need", paletteSize,
+			chunked.OverfullTriangles == 1 ? "its" : "their");
+	return chunked.SourceBuffers;
 }
 
-s32 HWSkinCB::buildSkinningMaterial(video::IVideoDriver* driver)
+// The node's material array is made from the mesh buffers when its mesh is
+// set: set anew, it has a material for every chunk's buffer, which takes the
+// node's material of the buffer it was made from, with the chunk's number.
+void HWSkinCB::giveChunksTheirMaterials(scene::IAnimatedMeshSceneNode* node, const std::vector<u32>& sourceBuffers)
+{
+	core::array<video::SMaterial> before;
+	for (u32 i = 0; i < node->getMaterialCount(); ++i)
+		before.push_back(node->getMaterial(i));
+	const f32 speed = node->getAnimationSpeed(), frame = node->getFrameNr();
+	const s32 start = node->getStartFrame(), end = node->getEndFrame();
+	node->setMesh(Mesh);
+	node->setAnimationSpeed(speed);
+	node->setFrameLoop(start, end);
+	node->setCurrentFrame(frame);
+	for (u32 i = 0; i < node->getMaterialCount() && i < sourceBuffers.size(); ++i)
+	{
+		video::SMaterial& material = node->getMaterial(i);
+		const f32 chunk = material.MaterialTypeParam2;
+		if (sourceBuffers[i] < before.size())
+			material = before[sourceBuffers[i]];
+		material.MaterialTypeParam2 = chunk;
+	}
+}
+
+s32 HWSkinCB::buildSkinningMaterial(video::IVideoDriver* driver, u32 paletteSize)
 {
 	video::IGPUProgrammingServices* gpu = driver->getGPUProgrammingServices();
 	io::path file = "HWSkin.hlsl";
@@ -160,23 +137,35 @@ s32 HWSkinCB::buildSkinningMaterial(video::IVideoDriver* driver)
 	// The engine builds a material without a vertex program from a missing
 	// or empty file, which would draw the crowd unskinned.
 	io::IReadFile* source = Device->getFileSystem()->createAndOpenFile(file);
-	const bool hasSource = source && source->getSize() > 0;
+	std::string text(source ? source->getSize() : 0, '\0');
 	if (source)
+	{
+		source->read(&text[0], text.size());
 		source->drop();
-	if (!hasSource)
+	}
+	if (text.empty())
 	{
 		fprintf(stderr, "The vertex program \"%s\" is missing or empty: "
 			"the engine skins the crowd instead.\n", file.c_str());
 		return -1;
 	}
 
+	// The program is given its palette size in front of its text.
+	text = withPaletteSize(text, paletteSize);
+	io::IReadFile* program = Device->getFileSystem()->createMemoryReadFile(&text[0], s32(text.size()), file);
 	const s32 materialType = gpu ? gpu->addHighLevelShaderMaterialFromFiles(
-		file, entryPoint, video::EVST_VS_2_0, "", "", video::EPST_PS_2_0,
+		program, entryPoint, video::EVST_VS_2_0, 0, "", video::EPST_PS_2_0,
 		this, video::EMT_SOLID, 0) : -1;
+	program->drop();
 	if (materialType < 0)
 		fprintf(stderr, "The vertex program \"%s\" could not be built: "
 			"the engine skins the crowd instead.\n", file.c_str());
 	return materialType;
+}
+
+void HWSkinCB::OnSetMaterial(const video::SMaterial& material)
+{
+	DrawnChunk = chunkOf(material);
 }
 
 void HWSkinCB::OnSetConstants(video::IMaterialRendererServices* services, s32)
@@ -206,9 +195,10 @@ void HWSkinCB::OnSetConstants(video::IMaterialRendererServices* services, s32)
 		}
 	}
 
-	// In step, every character shows the pose uploaded first in a frame, and
-	// the palette is refreshed once per interval. Out of step, the engine
-	// re-animates the shared mesh for every character: each pose is uploaded.
+	// In step, every character shows the pose read first in a frame, and the
+	// pose is read once per interval. Out of step, the engine re-animates the
+	// shared mesh for every character: each pose is read. A chunk's palette
+	// is uploaded when its pose was read or another chunk's was loaded.
 	const u32 now = Device->getTimer()->getRealTime();
 	const bool due = now - LastUploadTime >= UpdateInterval;
 	if (due)
@@ -218,7 +208,10 @@ void HWSkinCB::OnSetConstants(video::IMaterialRendererServices* services, s32)
 	const bool changed = poseChanged();
 	const bool outOfStep = crowdOutOfStep(changed);
 	if (due || (outOfStep && changed))
-		uploadPalette(services);
+		readPose();
+	const u32 chunk = DrawnChunk < ChunkJoints.size() ? DrawnChunk : 0;
+	if (PoseRead && chunk != LoadedChunk)
+		uploadPalette(services, chunk);
 }
 
 bool HWSkinCB::poseChanged() const
@@ -249,23 +242,39 @@ bool HWSkinCB::crowdOutOfStep(bool poseChanged)
 	return MixedThisFrame || MixedLastFrame;
 }
 
-void HWSkinCB::uploadPalette(video::IMaterialRendererServices* services)
+void HWSkinCB::readPose()
 {
 	const core::array<scene::ISkinnedMesh::SJoint*>& joints = Mesh->getAllJoints();
 	UploadedPose.resize(joints.size());
-	Palette.resize(16 * joints.size());
 	for (u32 j = 0; j < joints.size(); ++j)
-	{
 		UploadedPose[j] = joints[j]->GlobalAnimatedMatrix;
-		core::matrix4 skinning;
-		skinning.setbyproduct_nocheck(joints[j]->GlobalAnimatedMatrix, joints[j]->GlobalInversedMatrix);
-		memcpy(&Palette[16 * j], skinning.pointer(), 16 * sizeof(f32));
-	}
-	UploadedThisFrame = true;
 
+	// A joint's palette entry is the first three rows of its skinning matrix
+	// as the vertex program applies it to a column: row r holds elements r,
+	// 4 + r, 8 + r and 12 + r of the engine's matrix.
+	for (size_t c = 0; c < ChunkJoints.size(); ++c)
+	{
+		f32* rows = Palette.data() + ChunkStart[c];
+		for (u32 joint : ChunkJoints[c])
+		{
+			core::matrix4 skinning;
+			skinning.setbyproduct_nocheck(joints[joint]->GlobalAnimatedMatrix, joints[joint]->GlobalInversedMatrix);
+			for (u32 r = 0; r < AffineJointRows; ++r, rows += 4)
+				for (u32 k = 0; k < 4; ++k)
+					rows[k] = skinning[4 * k + r];
+		}
+	}
+	UploadedThisFrame = PoseRead = true;
+	LoadedChunk = NoChunk;
+}
+
+void HWSkinCB::uploadPalette(video::IMaterialRendererServices* services, u32 chunk)
+{
 	// OpenGL drivers list an array uniform under the name of its first
 	// element; the engine only finds "JointTransform[0]" there.
-	const s32 count = static_cast<s32>(Palette.size());
-	if (!services->setVertexShaderConstant("JointTransform", Palette.data(), count))
-		services->setVertexShaderConstant("JointTransform[0]", Palette.data(), count);
+	f32* rows = Palette.data() + ChunkStart[chunk];
+	const s32 count = s32(4 * AffineJointRows * ChunkJoints[chunk].size());
+	if (!services->setVertexShaderConstant("JointTransform", rows, count))
+		services->setVertexShaderConstant("JointTransform[0]", rows, count);
+	LoadedChunk = chunk;
 }

@@ -7,9 +7,6 @@
 
 #include <vector>
 
-// The vertex program's joint palette holds this many matrices.
-const irr::u32 MaxShaderJoints = 55;
-
 // The mesh as a skinned mesh, or null when it is of another kind. (The .x
 // loader makes a skinned mesh of every model, with no joints for a static one.)
 irr::scene::ISkinnedMesh* skinnedMeshOf(irr::scene::IAnimatedMesh* mesh);
@@ -29,15 +26,26 @@ public:
 	void attachToNode(irr::IrrlichtDevice* device,
 		irr::scene::IAnimatedMeshSceneNode* node, irr::u32 updateInterval);
 
+	// Holds every palette to at most `joints` joints (0: as many as the
+	// renderer's constants hold), so that a small model is drawn in several
+	// chunks. Applies to the next attachToNode.
+	void limitPalette(irr::u32 joints) { PaletteLimit = joints; }
+
+	// Notes which chunk of the mesh is drawn next.
+	void OnSetMaterial(const irr::video::SMaterial& material) override;
+
 	void OnSetConstants(irr::video::IMaterialRendererServices* services,
 		irr::s32 userData) override;
 
 private:
-	void packJointIndices();
-	irr::s32 buildSkinningMaterial(irr::video::IVideoDriver* driver);
+	std::vector<irr::u32> packJointIndices(irr::u32 paletteSize);
+	void giveChunksTheirMaterials(irr::scene::IAnimatedMeshSceneNode* node,
+		const std::vector<irr::u32>& sourceBuffers);
+	irr::s32 buildSkinningMaterial(irr::video::IVideoDriver* driver, irr::u32 paletteSize);
 	bool poseChanged() const;
 	bool crowdOutOfStep(bool poseChanged);
-	void uploadPalette(irr::video::IMaterialRendererServices* services);
+	void readPose();
+	void uploadPalette(irr::video::IMaterialRendererServices* services, irr::u32 chunk);
 
 	// Not owned: the device belongs to main, the mesh to the mesh cache.
 	irr::IrrlichtDevice* Device;
@@ -45,14 +53,25 @@ private:
 	irr::u32 LastUploadTime;
 	irr::u32 UpdateInterval;
 	bool LightingEnabled;
+	irr::u32 PaletteLimit;
 
-	// The joints' animated matrices as last uploaded, and the palette made
-	// from them; both keep their storage from one upload to the next.
+	// Each chunk's joints by palette slot, and where its palette starts in
+	// Palette.
+	std::vector<std::vector<irr::u32>> ChunkJoints;
+	std::vector<size_t> ChunkStart;
+	// The chunk the engine draws next, and the one whose palette the vertex
+	// program holds (none after a new pose is read).
+	irr::u32 DrawnChunk;
+	irr::u32 LoadedChunk;
+
+	// The joints' animated matrices as last read, and the chunks' palettes
+	// made from them; both keep their storage from one reading to the next.
 	std::vector<irr::core::matrix4> UploadedPose;
 	std::vector<irr::f32> Palette;
+	bool PoseRead;
 
-	// The device time of the frame being drawn, whether the palette was
-	// uploaded in it, and whether two poses were drawn in it or in the frame
+	// The device time of the frame being drawn, whether a pose was read in
+	// it, and whether two poses were drawn in it or in the frame
 	// before: the crowd is out of step.
 	irr::u32 FrameTime;
 	bool UploadedThisFrame;

@@ -17,7 +17,10 @@ char ask(std::istream& in, std::ostream& out, const char* prompt)
 } // namespace
 
 const char* const CommandLineUsage =
-	"Usage: hwskinning [--out-of-step] [--help]\n"
+	"Usage: hwskinning [--model FILE] [--out-of-step] [--help]\n"
+	"  --model FILE   the crowd is made of this character (.x, .b3d or .ms3d, with\n"
+	"                 its textures beside it), framed by its size; without it\n"
+	"                 dwarf.x from the working directory\n"
 	"  --out-of-step  every character starts at its own point of the walk and walks\n"
 	"                 at its own pace (without it the whole crowd walks in step)\n"
 	"  --help         prints this text\n"
@@ -31,6 +34,13 @@ int readCommandLine(int argc, const char* const argv[], RunOptions& options,
 		const std::string argument = argv[i];
 		if (argument == "--out-of-step")
 			options.OutOfStep = true;
+		else if (argument == "--model" && i + 1 < argc)
+			options.Model = argv[++i];
+		else if (argument == "--model")
+		{
+			err << "The option --model needs a model file.\n" << CommandLineUsage;
+			return 2;
+		}
 		else if (argument == "--help")
 		{
 			out << CommandLineUsage;

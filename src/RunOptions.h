@@ -2,6 +2,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 // The three answers of the start-up dialogue, each the single character typed;
 // the zero character where no answer came. Then the command line's choice.
@@ -11,6 +12,7 @@ struct RunOptions
 	char SkinningKey = 0; // '1' hardware, '2' engine with a caption note, '3' none, else engine
 	char LightingKey = 0; // '1' lighting on, anything else off
 	bool OutOfStep = false; // every character at its own point of the walk
+	std::string Model = ""; // the character model file; empty: dwarf.x in the working directory
 };
 
 // The demo's command line options, as --help lists them.
@@ -18,7 +20,8 @@ extern const char* const CommandLineUsage;
 
 // Reads the command line into options. Returns the exit code when the program
 // ends here: 0 after --help (the usage printed on out), 2 after an unknown
-// option (a message and the usage on err); -1 when it goes on.
+// option or --model without a file (a message and the usage on err); -1 when
+// it goes on.
 int readCommandLine(int argc, const char* const argv[], RunOptions& options,
 	std::ostream& out, std::ostream& err);
 

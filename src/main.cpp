@@ -4,19 +4,28 @@
 //
 // Three questions on the console choose the renderer, the skinning mode and
 // the lighting; the option --out-of-step sets every character at its own point
-// of the walk, where skinning on the CPU costs per character. The model
-// dwarf.x and the vertex programs are read from the working directory.
+// of the walk, where skinning on the CPU costs per character; --model FILE
+// makes the crowd of another character, tried first in a child process (see
+// ModelProbe.h). The model dwarf.x and the vertex programs are read from the
+// working directory.
 
 #include "Demo.h"
+#include "ModelProbe.h"
 
 #include <iostream>
 
 int main(int argc, char* argv[])
 {
+	const int probed = runProbeIfAsked(argc, argv);
+	if (probed >= 0)
+		return probed;
 	RunOptions options;
 	const int exitCode = readCommandLine(argc, argv, options, std::cout, std::cerr);
 	if (exitCode >= 0)
 		return exitCode;
+	ModelFacts facts;
+	if (!options.Model.empty() && !tryModelFile(options.Model, facts, std::cerr))
+		return 1;
 	options = askRunOptions(std::cin, std::cout, options);
 
 	DemoDevice demo(options);

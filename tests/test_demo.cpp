@@ -237,7 +237,8 @@ TEST(SceneFailure, MissingModelIsNamed)
 }
 
 // The real program, answered through a pipe, on the display.
-const char* const JointLine = "Joint Num: [0-9]+, current limit is 55 joints\\.\n";
+// The limit is the palette OpenGL holds, at most 255 joints.
+const char* const JointLine = "Joint Num: [0-9]+, current limit is [0-9]+ joints\\.\n";
 struct RunCase : NamedCase
 {
 	const char* Answers;
@@ -330,6 +331,7 @@ struct CommandLineCase : NamedCase
 	bool OutOfStep;
 	std::string Out;
 	std::string Err;
+	std::string Model = "";
 };
 
 class CommandLine : public ::testing::TestWithParam<CommandLineCase>
@@ -348,6 +350,7 @@ TEST_P(CommandLine, SetsTheCrowdOrEndsTheProgram)
 	std::ostringstream out, err;
 	EXPECT_EQ(c.ExitCode, readCommandLine(int(argv.size()), argv.data(), options, out, err));
 	EXPECT_EQ(c.OutOfStep, options.OutOfStep);
+	EXPECT_EQ(c.Model, options.Model);
 	EXPECT_EQ(c.Out, out.str());
 	EXPECT_EQ(c.Err, err.str());
 	EXPECT_EQ('1', options.SkinningKey) << "the answers are the dialogue's";
@@ -362,12 +365,17 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::Values(
 	CommandLineCase{ "UnknownOption", { "--fast" }, 2, false, "", UnknownFast },
 	CommandLineCase{ "UnknownAfterAKnownOne", { "--out-of-step", "--fast" }, 2, true, "", UnknownFast },
 	CommandLineCase{ "AnAnswerIsNoOption", { "1" }, 2, false, "",
-		std::string("Unknown option \"1\".\n") + CommandLineUsage }),
+		std::string("Unknown option \"1\".\n") + CommandLineUsage },
+	CommandLineCase{ "Model", { "--model", "my/hero.x" }, -1, false, "", "", "my/hero.x" },
+	CommandLineCase{ "ModelAndOutOfStep", { "--out-of-step", "--model", "/a b.b3d" }, -1, true, "", "", "/a b.b3d" },
+	CommandLineCase{ "LastModelCounts", { "--model", "a.x", "--model", "b.x" }, -1, false, "", "", "b.x" },
+	CommandLineCase{ "ModelWithoutAFile", { "--model" }, 2, false, "",
+		std::string("The option --model needs a model file.\n") + CommandLineUsage }),
 	caseName<CommandLineCase>);
 
 TEST(Usage, ListsEveryOption)
 {
-	for (const char* option : { "--out-of-step", "--help" })
+	for (const char* option : { "--model FILE", "--out-of-step", "--help" })
 		EXPECT_NE(std::string::npos, std::string(CommandLineUsage).find(option)) << option;
 }
 

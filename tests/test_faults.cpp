@@ -5,10 +5,9 @@
 #include "support/Cases.h"
 #include "support/Console.h"
 #include "support/DemoProcess.h"
+#include "support/FixtureModels.h"
 #include "support/Pictures.h"
 #include "support/TemporaryDirectory.h"
-
-#include "XFile.h"
 
 #include <gtest/gtest.h>
 
@@ -27,48 +26,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// Adds a box to mesh: its eight corners from (x, y, z) and its twelve
-// triangles, facing out.
-void addBox(xfile::Mesh& mesh, f32 x, f32 y, f32 z, f32 size)
-{
-	const unsigned first = static_cast<unsigned>(mesh.Positions.size());
-	for (int corner = 0; corner < 8; ++corner)
-		mesh.Positions.push_back({x + size * (corner & 1), y + size * ((corner >> 1) & 1), z + size * (corner >> 2)});
-	const unsigned faces[12][3] = { { 0, 2, 1 }, { 1, 2, 3 }, { 4, 5, 6 }, { 5, 7, 6 }, { 0, 1, 4 }, { 1, 5, 4 },
-		{ 2, 6, 3 }, { 3, 6, 7 }, { 0, 4, 2 }, { 2, 4, 6 }, { 1, 3, 5 }, { 3, 7, 5 } };
-	for (const auto& face : faces)
-		mesh.Triangles.push_back({ first + face[0], first + face[1], first + face[2] });
-}
-
-// A static model: one box with no frames and no skin.
-std::string staticModel()
-{
-	xfile::Model model;
-	model.Meshes.resize(1);
-	addBox(model.Meshes[0], -10, 0, -10, 20);
-	return xfile::toText(model);
-}
-
-// A skinned model of `jointCount` frames, each moving a small box of its own.
-std::string manyJointModel(int jointCount)
-{
-	xfile::Model model;
-	xfile::Mesh boxes;
-	const xfile::Matrix identity = xfile::translation({ 0, 0, 0 });
-	for (int j = 0; j < jointCount; ++j)
-	{
-		const std::string name = "Joint" + std::to_string(j);
-		model.Frames.push_back({ name, -1, identity });
-		xfile::SkinWeights skin{ name, {}, identity };
-		for (unsigned v = 0; v < 8; ++v)
-			skin.Weights.push_back({ static_cast<unsigned>(boxes.Positions.size()) + v, 1 });
-		boxes.Skin.push_back(skin);
-		addBox(boxes, f32(j % 6 * 6 - 18), f32(j / 6 * 6), 0, 5);
-	}
-	model.Meshes = { boxes };
-	return xfile::toText(model);
-}
-
 // Waits for the demo's window, checks that something besides the clear colour
 // is drawn in it, closes it and expects exit code 0. Returns the caption.
 std::string showAndClose(DemoProcess& demo, const std::string& name)
@@ -115,6 +72,7 @@ TEST_P(ModelFault, EndsWithExitCodeOneAndNamesTheFile)
 	DemoProcess demo("2\n1\n2\n", copy.path());
 	EXPECT_EQ(1, demo.wait(60)) << "not a crash, not a hang: " << demo.errors();
 	EXPECT_NE(std::string::npos, demo.errors().find(c.Message)) << demo.errors();
+	EXPECT_EQ(std::string::npos, demo.errors().find("pull nothing")) << "every joint is skinned: " << demo.errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ModelFault, ::testing::Values(
@@ -149,7 +107,13 @@ class OddModelRun : public ::testing::TestWithParam<OddModel>
 
 std::string sixtyJointModel()
 {
-	return manyJointModel(60);
+	return boxJointsModel(60);
+}
+
+// More joints than the 255 a colour channel can number.
+std::string threeHundredJointModel()
+{
+	return boxJointsModel(300);
 }
 } // namespace
 
@@ -162,22 +126,24 @@ TEST_P(OddModelRun, SaysSoAndStillDrawsTheCrowd)
 	showAndClose(demo, c.Name);
 	EXPECT_TRUE(std::regex_search(demo.output(), std::regex(c.Output))) << demo.output();
 	EXPECT_NE(std::string::npos, demo.errors().find(c.Message)) << demo.errors();
+	EXPECT_EQ(std::string::npos, demo.errors().find("pull nothing")) << "every joint is skinned: " << demo.errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, OddModelRun, ::testing::Values(
 	// The engine loads a static model as a skinned mesh without joints.
 	OddModel{ "StaticWithHardwareSkinning", staticModel, "2\n1\n2\n",
-		"\nJoint Num: 0, current limit is 55 joints\\.\n", "" },
+		"\nJoint Num: 0, current limit is [0-9]+ joints\\.\n", "" },
 	OddModel{ "StaticWithoutSkinning", staticModel, "2\n3\n2\n", "", "" },
 	OddModel{ "SixtyJointsWithHardwareSkinning", sixtyJointModel, "2\n1\n2\n",
-		"\nJoint Num: 60, current limit is 55 joints\\.\n",
-		"Joints beyond the first 55 cannot be skinned by the vertex program" }),
+		"\nJoint Num: 60, current limit is [0-9]+ joints\\.\n", "" },
+	OddModel{ "ThreeHundredJointsWithHardwareSkinning", threeHundredJointModel, "2\n1\n2\n",
+		"\nJoint Num: 300, current limit is [0-9]+ joints\\.\n", "" }),
 	caseName<OddModel>);
 
 TEST(OddModelFrame, SixtyJointPaletteLeavesNoOpenGLError)
 {
 	WorkingCopy copy;
-	writeFile(copy.file("dwarf.x"), manyJointModel(60));
+	writeFile(copy.file("dwarf.x"), boxJointsModel(60));
 	GLenum error = GL_NO_ERROR;
 	video::IImage* frame = 0;
 	const std::string printed = printedBy([&] { frame = renderCrowd(RunOptions{ '2', '1', '2' }, &error, copy.path()); });
@@ -304,11 +270,12 @@ TEST_P(OddInputRun, TakesOneCharacterPerQuestion)
 	EXPECT_EQ(c.CaptionNote, title.find("(Hardware Skinning is disabled)") != std::string::npos) << title;
 	EXPECT_TRUE(std::regex_search(demo.output(), std::regex(c.Output))) << demo.output();
 	EXPECT_NE(std::string::npos, demo.errors().find(c.Message)) << demo.errors();
+	EXPECT_EQ(std::string::npos, demo.errors().find("pull nothing")) << "every joint is skinned: " << demo.errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, OddInputRun, ::testing::Values(
 	OddInput{ "ClosedAtTheSecondQuestion", "1", false, "", Direct3DMessage },
 	OddInput{ "ClosedAtTheThirdQuestion", "2\n2", true, "", "" },
-	OddInput{ "LongAnswers", "21 2222\n1111\n", false, "\nJoint Num: [0-9]+, current limit is 55 joints\\.\n", "" },
+	OddInput{ "LongAnswers", "21 2222\n1111\n", false, "\nJoint Num: [0-9]+, current limit is [0-9]+ joints\\.\n", "" },
 	OddInput{ "EveryByteValue", everyByte(), true, "", Direct3DMessage }),
 	caseName<OddInput>);

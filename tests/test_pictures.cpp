@@ -7,6 +7,7 @@
 // has its own pose.
 
 #include "Demo.h"
+#include "HWSkinCB.h"
 #include "XFile.h"
 #include "support/Cases.h"
 #include "support/Console.h"
@@ -17,6 +18,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -24,6 +26,43 @@ using namespace irr;
 
 namespace
 {
+// Adds a ring of `segments` vertices at height y around (x, z), every one
+// pulled by the given joints (index in mesh.Skin, weight), and joins it to
+// the ring added before unless it is the first.
+void addRing(xfile::Mesh& mesh, float x, float y, float z, float radius, int segments,
+	const std::vector<std::pair<int, float>>& pulls, bool first)
+{
+	const float Pi = 3.14159265f;
+	for (int k = 0; k < segments; ++k)
+	{
+		const float a = 2 * Pi * k / segments;
+		const unsigned v = unsigned(mesh.Positions.size());
+		mesh.Positions.push_back({ x + radius * std::cos(a), y, z + radius * std::sin(a) });
+		mesh.Normals.push_back({ std::cos(a), 0, std::sin(a) });
+		for (const auto& pull : pulls)
+			mesh.Skin[pull.first].Weights.push_back({ v, pull.second });
+		if (!first)
+		{
+			const unsigned below = v - segments, next = v - k + (k + 1) % segments;
+			mesh.Triangles.push_back({ below, v, next - segments });
+			mesh.Triangles.push_back({ next - segments, v, next });
+		}
+	}
+}
+
+// Colours the mesh by one untextured material and adds it and its animation
+// to the model.
+void finish(xfile::Model& model, xfile::Mesh& mesh, xfile::Rgba diffuse, xfile::Rgb emissive,
+	const char* animation, const std::vector<xfile::Animation>& animations)
+{
+	xfile::Material material;
+	material.Diffuse = diffuse;
+	material.Emissive = emissive;
+	mesh.Materials = { material };
+	model.Meshes.push_back(mesh);
+	model.Animation = { animation, 25, animations };
+}
+
 // A tube 60 tall on a chain of five joints, coloured by its material and not
 // textured. Every vertex is pulled by three or four joints with unequal,
 // smoothly fading weights; the top rings are pulled by all five, the last
@@ -67,29 +106,70 @@ xfile::Model bendingTube()
 		for (float s : strengths)
 			sum += s;
 
-		for (int k = 0; k < Segments; ++k)
+		std::vector<std::pair<int, float>> pulls;
+		for (int j = 0; j < JointCount; ++j)
+			if (strengths[j] > 0)
+				pulls.push_back({ j, strengths[j] / sum });
+		addRing(mesh, 0, y, 0, Radius, Segments, pulls, r == 0);
+	}
+	finish(model, mesh, { 0.9f, 0.45f, 0.1f, 1 }, { 0.1f, 0.05f, 0 }, "Bend", animations);
+	return model;
+}
+
+// Twelve tentacles of thirteen joints each, 156 joints, coloured violet by
+// their material. Each is a tube whose rings are pulled by the joint they
+// stand on, the one above and, weakly, the one below. At mid-animation every
+// joint has turned, about its own tilted axis: each tentacle curls outwards.
+xfile::Model tentacles()
+{
+	const int Tentacles = 12, JointsEach = 13, RingsPerJoint = 2, Segments = 6;
+	const float Step = 4.5f, Radius = 2.5f, Spread = 14, Pi = 3.14159265f;
+
+	xfile::Model model;
+	xfile::Mesh mesh;
+	std::vector<xfile::Animation> animations;
+	for (int t = 0; t < Tentacles; ++t)
+	{
+		const float a = 2 * Pi * t / Tentacles;
+		const xfile::Vector3 base{ Spread * std::cos(a), 0, Spread * std::sin(a) };
+		// Turning about the tangent of the base circle, tilted up, curls the
+		// tentacle outwards and twists it a little.
+		const float tilt = 0.3f, length = std::sqrt(1 + tilt * tilt);
+		const xfile::Vector3 axis{ -std::sin(a) / length, tilt / length, std::cos(a) / length };
+		const int first = int(model.Frames.size());
+		for (int j = 0; j < JointsEach; ++j)
 		{
-			const float a = 2 * Pi * k / Segments;
-			const unsigned v = unsigned(mesh.Positions.size());
-			mesh.Positions.push_back({ Radius * std::cos(a), y, Radius * std::sin(a) });
-			mesh.Normals.push_back({ std::cos(a), 0, std::sin(a) });
-			for (int j = 0; j < JointCount; ++j)
-				if (strengths[j] > 0)
-					mesh.Skin[j].Weights.push_back({ v, strengths[j] / sum });
-			if (r > 0)
-			{
-				const unsigned below = v - Segments, next = v - k + (k + 1) % Segments;
-				mesh.Triangles.push_back({ below, v, next - Segments });
-				mesh.Triangles.push_back({ next - Segments, v, next });
-			}
+			const std::string name = "Tentacle" + std::to_string(t) + "Joint" + std::to_string(j);
+			const xfile::Vector3 offset = j ? xfile::Vector3{ 0, Step, 0 } : base;
+			model.Frames.push_back({ name, j ? first + j - 1 : -1, xfile::translation(offset) });
+			mesh.Skin.push_back({ name, {}, xfile::translation({ -base.X, -Step * j, -base.Z }) });
+			const float half = (8.f + j) * Pi / 360;
+			const xfile::Quaternion rest{ 1, 0, 0, 0 };
+			const xfile::Quaternion turned{ std::cos(half), axis.X * std::sin(half), axis.Y * std::sin(half),
+				axis.Z * std::sin(half) };
+			animations.push_back({ name, { { 0, rest }, { 30, turned }, { 60, rest } }, {},
+				{ { 0, offset }, { 60, offset } } });
+		}
+
+		const int rings = JointsEach * RingsPerJoint + 1;
+		for (int r = 0; r < rings; ++r)
+		{
+			const int below = std::min(r / RingsPerJoint, JointsEach - 1);
+			const float up = float(r) / RingsPerJoint - below;
+			std::vector<std::pair<int, float>> pulls = { { below, 1 - 0.6f * up } };
+			if (below + 1 < JointsEach)
+				pulls.push_back({ below + 1, 0.6f * up + 0.05f });
+			if (below > 0)
+				pulls.push_back({ below - 1, 0.15f });
+			float sum = 0;
+			for (const auto& pull : pulls)
+				sum += pull.second;
+			for (auto& pull : pulls)
+				pull = { first + pull.first, pull.second / sum };
+			addRing(mesh, base.X, Step * r / RingsPerJoint, base.Z, Radius, Segments, pulls, r == 0);
 		}
 	}
-	xfile::Material orange;
-	orange.Diffuse = { 0.9f, 0.45f, 0.1f, 1 };
-	orange.Emissive = { 0.1f, 0.05f, 0 };
-	mesh.Materials = { orange };
-	model.Meshes.push_back(mesh);
-	model.Animation = { "Bend", 25, animations };
+	finish(model, mesh, { 0.6f, 0.25f, 0.8f, 1 }, { 0.05f, 0, 0.1f }, "Curl", animations);
 	return model;
 }
 
@@ -98,6 +178,9 @@ struct PictureCase : NamedCase
 	xfile::Model (*Model)(); // null: our dwarf
 	char LightingKey;
 	bool OutOfStep;
+	// Joints a palette holds at most (0: as many as OpenGL allows); fewer
+	// draw the model in more chunks.
+	u32 PaletteLimit = 0;
 };
 
 // Renders the three modes of one model and lighting, and keeps the frames.
@@ -108,7 +191,9 @@ protected:
 	{
 		if (GetParam().Model)
 			writeFile(Copy.file("dwarf.x"), xfile::toText(GetParam().Model()));
-		Hardware = renderMode('1', &HardwareOutput);
+		HWSkinCB::instance()->limitPalette(GetParam().PaletteLimit);
+		HardwareErrors = errorsOf([&] { Hardware = renderMode('1', &HardwareOutput); });
+		HWSkinCB::instance()->limitPalette(0);
 		Engine = renderMode('2');
 		BindPose = renderMode('3');
 		ASSERT_TRUE(Hardware && Engine && BindPose) << "no OpenGL display";
@@ -150,12 +235,14 @@ protected:
 	video::IImage* Engine = 0;
 	video::IImage* BindPose = 0;
 	std::string HardwareOutput;
+	std::string HardwareErrors;
 };
 } // namespace
 
 TEST_P(Pictures, HardwareSkinningDrawsWhatTheEngineDraws)
 {
 	EXPECT_NE(std::string::npos, HardwareOutput.find("Joint Num: ")) << "hardware skinning was set up";
+	EXPECT_EQ(std::string::npos, HardwareErrors.find("pull nothing")) << HardwareErrors;
 	EXPECT_GT(fractionNotColour(Hardware, ClearColour, 8), 0.05) << "the crowd is drawn";
 
 	const double hardwareVsEngine = differingFraction(Hardware, Engine, 8);
@@ -199,6 +286,17 @@ const PictureCase Dwarf[] = { { "DwarfUnlit", 0, '2', false }, { "DwarfLit", 0, 
 const PictureCase Tube[] = { { "TubeUnlit", bendingTube, '2', false }, { "TubeLit", bendingTube, '1', false } };
 const PictureCase OutOfStep[] = { { "OutOfStepUnlit", 0, '2', true }, { "OutOfStepLit", 0, '1', true } };
 
+// 156 joints: more than Direct3D 9's palette, within OpenGL's here.
+const PictureCase Tentacles[] = { { "TentaclesUnlit", tentacles, '2', false },
+	{ "TentaclesLit", tentacles, '1', false } };
+// Six joints a palette: every tentacle spans several chunks of the one mesh
+// buffer, and the triangles where two chunks meet need joints of both, which
+// the chunk that draws them holds.
+const PictureCase TentacleChunks[] = { { "TentacleChunksUnlit", tentacles, '2', false, 6 },
+	{ "TentacleChunksLit", tentacles, '1', false, 6 }, { "TentacleChunksOutOfStepLit", tentacles, '1', true, 6 } };
+
+INSTANTIATE_TEST_SUITE_P(Tentacles, Pictures, ::testing::ValuesIn(Tentacles), caseName<PictureCase>);
+INSTANTIATE_TEST_SUITE_P(TentacleChunks, Pictures, ::testing::ValuesIn(TentacleChunks), caseName<PictureCase>);
 INSTANTIATE_TEST_SUITE_P(Dwarf, Pictures, ::testing::ValuesIn(Dwarf), caseName<PictureCase>);
 INSTANTIATE_TEST_SUITE_P(Tube, Pictures, ::testing::ValuesIn(Tube), caseName<PictureCase>);
 INSTANTIATE_TEST_SUITE_P(OutOfStep, Pictures, ::testing::ValuesIn(OutOfStep), caseName<PictureCase>);

@@ -2,8 +2,10 @@
 // stand-ins for the driver, the clock and the renderer services.
 
 #include "HWSkinCB.h"
+#include "JointPalette.h"
 #include "support/Cases.h"
 #include "support/Console.h"
+#include "support/DemoProcess.h"
 #include "support/StandIns.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 using namespace irr;
@@ -47,7 +50,8 @@ protected:
 	// each, of the given colour, with `jointCount` joints and the given
 	// weight records.
 	scene::IAnimatedMeshSceneNode* makeNode(u32 jointCount, const std::vector<WeightRecord>& weights,
-		u32 vertices = 4, u32 buffers = 1, video::SColor vertexColour = video::SColor(0xffffffff))
+		u32 vertices = 4, u32 buffers = 1, video::SColor vertexColour = video::SColor(0xffffffff),
+		const std::vector<u16>& indices = { 0, 1, 2 })
 	{
 		scene::ISkinnedMesh* mesh = Real->getSceneManager()->createSkinnedMesh();
 		for (u32 b = 0; b < buffers; ++b)
@@ -56,9 +60,8 @@ protected:
 			for (u32 v = 0; v < vertices; ++v)
 				buffer->Vertices_Standard.push_back(video::S3DVertex(
 					f32(v), 0, 0, 0, 1, 0, vertexColour, 0, 0));
-			buffer->Indices.push_back(0);
-			buffer->Indices.push_back(1);
-			buffer->Indices.push_back(2);
+			for (u16 index : indices)
+				buffer->Indices.push_back(index);
 		}
 		std::vector<scene::ISkinnedMesh::SJoint*> joints;
 		for (u32 j = 0; j < jointCount; ++j)
@@ -135,7 +138,7 @@ struct PackingCase : NamedCase
 {
 	u32 JointCount;
 	std::vector<WeightRecord> Weights;
-	std::vector<u32> Expected; // the colours of vertices 0..3
+	std::vector<u32> Expected; // the colours of vertices 0, 1, ...
 };
 
 class Packing : public SkinningTest, public ::testing::WithParamInterface<PackingCase>
@@ -158,7 +161,8 @@ TEST_P(Packing, WritesJointNumbersIntoTheColourChannels)
 		weight->strength = record.Strength;
 	}
 
-	EXPECT_EQ("Joint Num: " + std::to_string(c.JointCount) + ", current limit is 55 joints.\n",
+	const u32 palette = direct3D9PaletteSize(AffineJointRows);
+	EXPECT_EQ("Joint Num: " + std::to_string(c.JointCount) + ", current limit is " + std::to_string(palette) + " joints.\n",
 		printedBy([&] { Callback->attachToNode(Device, node, 17); }));
 	for (u32 v = 0; v < c.Expected.size(); ++v)
 		EXPECT_EQ(c.Expected[v], colour(node, v)) << "vertex " << v;
@@ -172,8 +176,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Packing, ::testing::Values(
 		{ packed(1, 2, 3, 4), 0, 0, 0 } },
 	PackingCase{ "SameJointTwiceTakesTwoChannels", 3, { { 2, 0, 3 }, { 2, 0, 3 } },
 		{ 0, 0, 0, packed(3, 3, 0, 0) } },
-	PackingCase{ "JointNumber256WritesZero", 257, { { 255, 0, 0 }, { 256, 0, 0 } },
-		{ packed(1, 0, 0, 0), 0, 0, 0 } },
+	// More joints than a palette holds: the buffer is a chunk of its own,
+	// numbering the joints it needs from 1, and only its triangle's vertices.
+	PackingCase{ "JointsPastThePaletteAreNumberedInTheirChunk", 257, { { 255, 0, 0 }, { 256, 0, 0 }, { 3, 0, 2 } },
+		{ packed(2, 3, 0, 0), 0, packed(1, 0, 0, 0) } },
 	PackingCase{ "RecordsOutsideTheMeshAreSkipped", 2,
 		{ { 0, 0, 4 }, { 0, 7, 0 }, { 0, 0, 0xffffffffu }, { 1, 0, 2 } },
 		{ 0, 0, packed(2, 0, 0, 0), 0 } },
@@ -427,12 +433,12 @@ TEST_P(ConstantOrder, NamesAndSizesPerRendererAndLighting)
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, ConstantOrder, ::testing::Values(
-	ConstantsCase{ "OpenGLUnlit", video::EDT_OPENGL, false, { "JointTransform" }, { 48 } },
-	ConstantsCase{ "OpenGLLit", video::EDT_OPENGL, true, { "JointTransform" }, { 48 } },
-	ConstantsCase{ "Direct3D9Unlit", video::EDT_DIRECT3D9, false, { "mWorldViewProj", "mWorld", "JointTransform" }, { 16, 16, 48 } },
+	ConstantsCase{ "OpenGLUnlit", video::EDT_OPENGL, false, { "JointTransform" }, { 36 } },
+	ConstantsCase{ "OpenGLLit", video::EDT_OPENGL, true, { "JointTransform" }, { 36 } },
+	ConstantsCase{ "Direct3D9Unlit", video::EDT_DIRECT3D9, false, { "mWorldViewProj", "mWorld", "JointTransform" }, { 16, 16, 36 } },
 	ConstantsCase{ "Direct3D9Lit", video::EDT_DIRECT3D9, true,
 		{ "mWorldViewProj", "mWorld", "lightPosArray", "lightColorArray", "JointTransform" },
-		{ 16, 16, 24, 32, 48 } }),
+		{ 16, 16, 24, 32, 36 } }),
 	caseName<ConstantsCase>);
 
 TEST_F(Constants, TransformsAreProjectionViewWorld)
@@ -541,11 +547,12 @@ TEST_F(Constants, PaletteEntryIsAnimatedTimesInversedBindPose)
 	joint->GlobalInversedMatrix.makeIdentity();
 	joint->GlobalInversedMatrix.setScale(core::vector3df(2, 2, 2));
 
+	// Three rows a joint, each row a coordinate of the moved point.
 	const std::vector<f32> palette = draw(1000).Constants.at(0).Floats;
-	ASSERT_EQ(32u, palette.size());
-	const f32 expected[16] = { 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1 };
-	for (int i = 0; i < 16; ++i)
-		EXPECT_FLOAT_EQ(expected[i], palette[16 + i]) << "element " << i;
+	ASSERT_EQ(24u, palette.size());
+	const f32 expected[12] = { 2, 0, 0, 1, 0, 2, 0, 2, 0, 0, 2, 3 };
+	for (int i = 0; i < 12; ++i)
+		EXPECT_FLOAT_EQ(expected[i], palette[12 + i]) << "element " << i;
 }
 
 TEST_F(Constants, MeshWithoutJointsGetsAnEmptyPalette)
@@ -566,7 +573,7 @@ TEST_F(Constants, ArrayRefusedByItsNameIsSetByItsFirstElement)
 	Callback->OnSetConstants(&services, 0);
 	ASSERT_EQ((std::vector<std::string>{ "JointTransform", "JointTransform[0]" }), services.names());
 	EXPECT_EQ(services.Constants[0].Floats, services.Constants[1].Floats);
-	EXPECT_EQ(32u, services.Constants[1].Floats.size());
+	EXPECT_EQ(24u, services.Constants[1].Floats.size());
 }
 
 // The palette follows the pose drawn: every draw is at a device time (the
@@ -604,7 +611,7 @@ TEST_P(PoseFollowing, UploadsEveryPoseOnlyWhileTheCrowdIsOutOfStep)
 		ASSERT_EQ(step.Uploaded, uploadsPalette(services)) << at;
 		if (step.Uploaded)
 		{
-			EXPECT_FLOAT_EQ(step.Pose, services.Constants.back().Floats.at(12)) << at;
+			EXPECT_FLOAT_EQ(step.Pose, services.Constants.back().Floats.at(3)) << at;
 		}
 	}
 }
@@ -631,5 +638,282 @@ TEST_F(Constants, APaletteOfOtherSizeIsAnotherPose)
 	EXPECT_TRUE(uploadsPalette(draw(100)));
 	attach(video::EDT_OPENGL, false, 17, 2);
 	EXPECT_TRUE(uploadsPalette(draw(101))) << "the second mesh's pose differs within the same frame";
-	EXPECT_EQ(32u, draw(117).Constants.at(0).Floats.size());
+	EXPECT_EQ(24u, draw(117).Constants.at(0).Floats.size());
 }
+
+// --- The palette's size: as many joints as the renderer's constants hold
+// besides the rest, three rows of four floats to a joint, never more than a
+// colour channel can number.
+
+struct PaletteSizeCase : NamedCase
+{
+	u32 Joints;   // what the computation gives
+	u32 Expected;
+};
+
+class PaletteSize : public ::testing::TestWithParam<PaletteSizeCase>
+{
+};
+
+TEST_P(PaletteSize, FitsTheRenderersConstants)
+{
+	EXPECT_EQ(GetParam().Expected, GetParam().Joints);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, PaletteSize, ::testing::Values(
+	// (256 registers - 8 for the transforms - 16 for the lights - 4 for literals) / 3
+	PaletteSizeCase{ "Direct3D9", direct3D9PaletteSize(AffineJointRows), 76 },
+	PaletteSizeCase{ "Direct3D9TwoRowsAJoint", direct3D9PaletteSize(2), 114 },
+	// (1024 components / 4 - 32 for the rest) / 3
+	PaletteSizeCase{ "OpenGL1024Components", openGLPaletteSize(1024, AffineJointRows), 74 },
+	PaletteSizeCase{ "OpenGLLeast", openGLPaletteSize(512, AffineJointRows), 32 },
+	PaletteSizeCase{ "OpenGLLargeStopsAtTheChannels", openGLPaletteSize(16384, AffineJointRows), 255 },
+	PaletteSizeCase{ "NoRoomNoJoints", jointsFitting(20, 32, AffineJointRows), 0 }),
+	caseName<PaletteSizeCase>);
+
+struct DefineCase : NamedCase
+{
+	const char* Program;
+	const char* Expected;
+};
+
+class PaletteDefine : public ::testing::TestWithParam<DefineCase>
+{
+};
+
+TEST_P(PaletteDefine, StandsBeforeTheProgramTextAfterItsVersion)
+{
+	EXPECT_EQ(GetParam().Expected, withPaletteSize(GetParam().Program, 76));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, PaletteDefine, ::testing::Values(
+	DefineCase{ "Glsl", "#version 110\nuniform vec4 a;\n", "#version 110\n#define MaxJoints 76\n#line 2\nuniform vec4 a;\n" },
+	DefineCase{ "Hlsl", "float4 a;\n", "#define MaxJoints 76\n#line 1\nfloat4 a;\n" }),
+	caseName<DefineCase>);
+
+TEST_F(SkinningTest, TheVertexProgramIsBuiltWithItsPaletteSize)
+{
+	for (video::E_DRIVER_TYPE driver : { video::EDT_DIRECT3D9, video::EDT_OPENGL })
+	{
+		Device->Driver.Type = driver;
+		attachQuietly(makeNode(1, { { 0, 0, 0 } }));
+		const std::string define = "#define MaxJoints " + std::to_string(paletteSize(&Device->Driver, AffineJointRows)) + "\n";
+		const std::string& program = Device->Driver.Gpu.Registrations.back().Program;
+		EXPECT_NE(std::string::npos, program.find(define)) << program.substr(0, 80);
+		EXPECT_NE(std::string::npos, program.find("JointTransform[MaxJoints * 3]"));
+	}
+}
+
+// --- Chunks: a mesh of more joints than a palette holds is drawn in
+// chunks, each with its own palette, and the engine's material tells the
+// callback which chunk it draws.
+
+class Chunks : public SkinningTest
+{
+protected:
+	// Five joints, vertex v pulled by joint v alone; triangles 0 1 2 and
+	// 2 3 4, in one buffer. With three joints a palette, the second triangle
+	// needs a chunk of its own, and vertex 2 is in both.
+	scene::IAnimatedMeshSceneNode* twoChunkNode()
+	{
+		Callback->limitPalette(3);
+		std::vector<WeightRecord> weights;
+		for (u32 v = 0; v < 5; ++v)
+			weights.push_back({ v, 0, v, 1.f });
+		return makeNode(5, weights, 5, 1, video::SColor(0xffffffff), { 0, 1, 2, 2, 3, 4 });
+	}
+
+	// One draw of the given material of the node.
+	RecordingServices drawMaterial(scene::IAnimatedMeshSceneNode* node, u32 material, u32 realTime)
+	{
+		Callback->OnSetMaterial(node->getMaterial(material));
+		return draw(realTime);
+	}
+};
+
+TEST_F(Chunks, ABufferIsSplitWhereItsTrianglesNeedMoreJointsThanAPalette)
+{
+	scene::IAnimatedMeshSceneNode* node = twoChunkNode();
+	Device->Driver.Type = video::EDT_OPENGL;
+	node->setMaterialFlag(video::EMF_LIGHTING, true);
+	EXPECT_EQ("Joint Num: 5, current limit is 3 joints.\n", printedBy([&] { Callback->attachToNode(Device, node, 17); }));
+
+	scene::ISkinnedMesh* mesh = skinnedMesh(node);
+	ASSERT_EQ(2u, mesh->getMeshBufferCount());
+	for (u32 b = 0; b < 2; ++b)
+	{
+		scene::SSkinMeshBuffer* buffer = mesh->getMeshBuffers()[b];
+		ASSERT_EQ(3u, buffer->getVertexCount()) << "buffer " << b;
+		ASSERT_EQ(3u, buffer->getIndexCount()) << "buffer " << b;
+		// Each chunk numbers its own joints from 1: vertex 2 is joint 3 in
+		// the first and joint 1 in the second.
+		for (u32 v = 0; v < 3; ++v)
+			EXPECT_EQ(packed(v + 1, 0, 0, 0), colour(node, v, b)) << "buffer " << b << " vertex " << v;
+		EXPECT_EQ(2.f * b, buffer->getVertex(0)->Pos.X) << "vertex " << 2 * b << " starts the chunk";
+	}
+	// The copies of vertex 2 both follow joint 2.
+	const core::array<scene::ISkinnedMesh::SWeight>& shared = mesh->getAllJoints()[2]->Weights;
+	ASSERT_EQ(2u, shared.size());
+	EXPECT_EQ(0u, shared[0].buffer_id);
+	EXPECT_EQ(2u, shared[0].vertex_id);
+	EXPECT_EQ(1u, shared[1].buffer_id);
+	EXPECT_EQ(0u, shared[1].vertex_id);
+
+	// The node has a material for each chunk, its own settings kept.
+	ASSERT_EQ(2u, node->getMaterialCount());
+	for (u32 m = 0; m < 2; ++m)
+	{
+		EXPECT_EQ(30, node->getMaterial(m).MaterialType) << "material " << m;
+		EXPECT_TRUE(node->getMaterial(m).Lighting) << "material " << m;
+		EXPECT_EQ(f32(m), node->getMaterial(m).MaterialTypeParam2) << "material " << m;
+	}
+	EXPECT_EQ("HWSkinV_lights.glsl", Device->Driver.Gpu.Registrations.at(0).File);
+}
+
+TEST_F(Chunks, EachChunkDrawsWithItsOwnPaletteReadOncePerInterval)
+{
+	scene::IAnimatedMeshSceneNode* node = twoChunkNode();
+	Device->Driver.Type = video::EDT_OPENGL;
+	attachQuietly(node);
+	scene::ISkinnedMesh* mesh = skinnedMesh(node);
+	auto pose = [&](f32 shift) {
+		for (u32 j = 0; j < 5; ++j)
+			mesh->getAllJoints()[j]->GlobalAnimatedMatrix.setTranslation(core::vector3df(j + shift, 0, 0));
+	};
+	// The x translations of the palette's joints: the fourth float of each
+	// joint's first row.
+	auto shifts = [](const RecordingServices& services) {
+		std::vector<f32> result;
+		const std::vector<f32>& floats = services.Constants.at(0).Floats;
+		for (size_t row = 0; row < floats.size(); row += 12)
+			result.push_back(floats[row + 3]);
+		return result;
+	};
+	pose(0);
+	Device->Timer.Time = 100;
+	EXPECT_EQ((std::vector<f32>{ 2, 3, 4 }), shifts(drawMaterial(node, 1, 100)));
+	EXPECT_EQ((std::vector<f32>{ 0, 1, 2 }), shifts(drawMaterial(node, 0, 101)));
+	EXPECT_TRUE(drawMaterial(node, 0, 102).Constants.empty()) << "the palette is loaded";
+
+	// A new pose in the next frame, before the interval is up: the chunks
+	// keep swapping the palettes of the pose read.
+	pose(10);
+	Device->Timer.Time = 110;
+	EXPECT_EQ((std::vector<f32>{ 2, 3, 4 }), shifts(drawMaterial(node, 1, 110)));
+	EXPECT_EQ((std::vector<f32>{ 0, 1, 2 }), shifts(drawMaterial(node, 0, 111)));
+	Device->Timer.Time = 120;
+	EXPECT_EQ((std::vector<f32>{ 12, 13, 14 }), shifts(drawMaterial(node, 1, 120))) << "the interval is up";
+	EXPECT_EQ((std::vector<f32>{ 10, 11, 12 }), shifts(drawMaterial(node, 0, 121)));
+}
+
+TEST_F(Chunks, AMeshWithinThePaletteStaysOneChunk)
+{
+	Callback->limitPalette(5);
+	scene::IAnimatedMeshSceneNode* node = makeNode(5, { { 4, 0, 0 }, { 3, 0, 4 } }, 5, 1,
+		video::SColor(0xffffffff), { 0, 1, 2, 2, 3, 4 });
+	attachQuietly(node);
+	EXPECT_EQ(1u, skinnedMesh(node)->getMeshBufferCount());
+	EXPECT_EQ(packed(5, 0, 0, 0), colour(node, 0));
+	EXPECT_EQ(packed(4, 0, 0, 0), colour(node, 4));
+	EXPECT_EQ(0.f, node->getMaterial(0).MaterialTypeParam2);
+}
+
+TEST_F(Chunks, ATriangleNeedingMoreJointsThanAPaletteKeepsTheFirstAndSaysSo)
+{
+	Callback->limitPalette(3);
+	scene::IAnimatedMeshSceneNode* node = makeNode(5,
+		{ { 0, 0, 0, 0.5f }, { 1, 0, 0, 0.5f }, { 2, 0, 1, 0.5f }, { 3, 0, 1, 0.5f }, { 4, 0, 2 } });
+	const std::string errors = errorsOf([&] { attachQuietly(node); });
+	EXPECT_NE(std::string::npos, errors.find("1 triangle needs more joints than the 3 one draw holds")) << errors;
+	EXPECT_EQ(packed(1, 2, 0, 0), colour(node, 0));
+	EXPECT_EQ(packed(3, 0, 0, 0), colour(node, 1));
+	EXPECT_EQ(0u, colour(node, 2));
+	const video::S3DVertexTangents& vertex = packedVertex(node, 1);
+	EXPECT_FLOAT_EQ(1.f, vertex.Tangent.X) << "the weight kept is scaled to 1";
+}
+
+// --- Direct3D 9: the HLSL program and the callback's constants for the
+// largest palette, lit, fit vs_2_0's 256 constant registers. glslang's HLSL
+// front end compiles the program and lays out its constants as the Direct3D
+// compiler does, a register for each float3 or float4 and four for a matrix.
+
+namespace
+{
+std::string compileWithGlslang(const std::string& options, const std::string& file)
+{
+	return commandOutput(std::string(GLSLANG_BIN) + " " + options + " " + file + " 2>&1; echo exit=$?");
+}
+
+// The program's numbers, which the compiler keeps in constant registers too:
+// their distinct values, four to a register.
+u32 literalRegisters(const std::string& source)
+{
+	const std::string code = std::regex_replace(source, std::regex("//[^\n]*"), "");
+	std::set<double> values;
+	const std::regex number("(^|[^\\w.])(\\d+\\.?\\d*|\\.\\d+)");
+	for (std::sregex_iterator m(code.begin(), code.end(), number), end; m != end; ++m)
+		values.insert(std::stod((*m)[2]));
+	return u32(values.size() + 3) / 4;
+}
+} // namespace
+
+TEST_F(Constants, Direct3D9LargestLitPaletteFitsVs20)
+{
+	const u32 joints = direct3D9PaletteSize(AffineJointRows);
+	const std::string output = compileWithGlslang("-D -V -S vert -e vertexMain -q -o HWSkin-largest.spv -DMaxJoints="
+		+ std::to_string(joints), "HWSkin.hlsl");
+	ASSERT_NE(std::string::npos, output.find("exit=0")) << output;
+
+	// Every constant the callback sets, at its size, in the program's layout.
+	attach(video::EDT_DIRECT3D9, true, 17, joints);
+	const RecordingServices services = draw(1000);
+	u32 uniformRegisters = 0;
+	for (const RecordingServices::Constant& constant : services.Constants)
+	{
+		std::smatch declared;
+		ASSERT_TRUE(std::regex_search(output, declared, std::regex("\n" + constant.Name + ": offset \\d+, type (\\w+), size (\\d+)")))
+			<< constant.Name << " is not in the program:\n" << output;
+		const bool matrix = declared[1] == "8b5c";
+		const u32 registers = std::stoi(declared[2]) * (matrix ? 4 : 1);
+		const u32 floatsPerRegister = constant.Name == "lightPosArray" ? 3 : 4;
+		EXPECT_EQ(registers * floatsPerRegister, constant.Floats.size()) << constant.Name;
+		uniformRegisters += registers;
+	}
+	std::smatch block;
+	ASSERT_TRUE(std::regex_search(output, block, std::regex("\\$Global: offset -?\\d+, type \\w+, size (\\d+)")));
+	EXPECT_EQ(uniformRegisters, std::stoul(block[1]) / 16) << "the program has no constants the callback leaves unset";
+
+	std::ifstream file("HWSkin.hlsl");
+	std::stringstream text;
+	text << file.rdbuf();
+	const u32 used = uniformRegisters + literalRegisters(text.str());
+	RecordProperty("Registers", std::to_string(used));
+	printf("%u joints: %u of vs_2_0's 256 constant registers\n", joints, used);
+	EXPECT_LE(used, 256u);
+	EXPECT_GT(used + AffineJointRows, 256u) << "one joint more would fit";
+}
+
+struct CompileCase : NamedCase
+{
+	const char* File;
+	const char* Options;
+	u32 Joints;
+};
+
+class VertexProgram : public ::testing::TestWithParam<CompileCase>
+{
+};
+
+TEST_P(VertexProgram, CompilesAtItsPaletteSize)
+{
+	const std::string output = compileWithGlslang(std::string(GetParam().Options) + " -DMaxJoints="
+		+ std::to_string(GetParam().Joints), GetParam().File);
+	EXPECT_NE(std::string::npos, output.find("exit=0")) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, VertexProgram, ::testing::Values(
+	CompileCase{ "HWSkinV", "HWSkinV.glsl", "-l -S vert --glsl-version 110", openGLPaletteSize(16384, AffineJointRows) },
+	CompileCase{ "HWSkinVSmallest", "HWSkinV.glsl", "-l -S vert --glsl-version 110", 1 },
+	CompileCase{ "HWSkinV_lights", "HWSkinV_lights.glsl", "-l -S vert --glsl-version 110", openGLPaletteSize(16384, AffineJointRows) },
+	CompileCase{ "HWSkin", "HWSkin.hlsl", "-D -V -S vert -e vertexMain -o HWSkin.spv", direct3D9PaletteSize(AffineJointRows) }),
+	caseName<CompileCase>);

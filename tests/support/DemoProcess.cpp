@@ -59,7 +59,8 @@ bool holdDisplay()
 }
 
 DemoProcess::DemoProcess(const std::string& answers, const std::string& workingDirectory,
-	const std::string& environment, const std::vector<std::string>& arguments)
+	const std::string& environment, const std::vector<std::string>& arguments,
+	const std::vector<std::string>& program)
 	: Pid(-1), Finished(false), ExitCode(-1)
 {
 	static int counter = 0;
@@ -67,8 +68,11 @@ DemoProcess::DemoProcess(const std::string& answers, const std::string& workingD
 	OutputFile = base + ".out";
 	ErrorFile = base + ".err";
 	const std::string directory = workingDirectory.empty() ? buildDirectory() : workingDirectory;
-	const char* demo = DEMO_BIN;
-	std::vector<char*> argv = { const_cast<char*>(demo) };
+	std::vector<char*> argv;
+	for (const std::string& word : program)
+		argv.push_back(const_cast<char*>(word.c_str()));
+	if (argv.empty())
+		argv.push_back(const_cast<char*>(DEMO_BIN));
 	for (const std::string& argument : arguments)
 		argv.push_back(const_cast<char*>(argument.c_str()));
 	argv.push_back(0);
@@ -95,7 +99,7 @@ DemoProcess::DemoProcess(const std::string& answers, const std::string& workingD
 			unsetenv(environment.substr(0, equals).c_str());
 		else if (equals != std::string::npos)
 			putenv(const_cast<char*>(environment.c_str()));
-		execv(demo, argv.data());
+		execv(argv[0], argv.data());
 		_exit(127);
 	}
 	::close(input[0]);

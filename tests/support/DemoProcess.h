@@ -15,8 +15,11 @@ public:
 	// with `answers` on standard input, closed after them, one change of its
 	// environment ("NAME=value", or "NAME=" to remove NAME) and the command
 	// line arguments. A changed DISPLAY is also where its window is looked for.
+	// `program`, when given, is the command that starts the demo (a path and
+	// its first arguments) in place of the Linux build's.
 	explicit DemoProcess(const std::string& answers, const std::string& workingDirectory = "",
-		const std::string& environment = "", const std::vector<std::string>& arguments = {});
+		const std::string& environment = "", const std::vector<std::string>& arguments = {},
+		const std::vector<std::string>& program = {});
 	~DemoProcess();
 
 	// The id of the demo's window, or 0 when none appeared in time.

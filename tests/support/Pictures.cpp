@@ -1,5 +1,6 @@
 #include "Pictures.h"
 
+#include "Pixels.h"
 #include "StillFrame.h"
 #include "DemoProcess.h"
 
@@ -8,15 +9,6 @@
 #include <cstdlib>
 
 using namespace irr;
-
-namespace
-{
-u32 channelDistance(video::SColor a, video::SColor b)
-{
-	return core::max_(abs(s32(a.getRed()) - s32(b.getRed())),
-		core::max_(abs(s32(a.getGreen()) - s32(b.getGreen())), abs(s32(a.getBlue()) - s32(b.getBlue()))));
-}
-} // namespace
 
 double differingFraction(video::IImage* a, video::IImage* b, u32 tolerance)
 {

@@ -23,7 +23,7 @@ struct RecordingGpuServices : UnusedGpuServices
 {
 	struct Registration
 	{
-		std::string File, EntryPoint, PixelFile, PixelEntryPoint;
+		std::string File, Program, EntryPoint, PixelFile, PixelEntryPoint;
 		irr::video::E_VERTEX_SHADER_TYPE VertexTarget;
 		irr::video::E_PIXEL_SHADER_TYPE PixelTarget;
 		irr::video::IShaderConstantSetCallBack* Callback;
@@ -33,15 +33,20 @@ struct RecordingGpuServices : UnusedGpuServices
 	std::vector<Registration> Registrations;
 	irr::s32 MaterialType = 30;
 
-	irr::s32 addHighLevelShaderMaterialFromFiles(const irr::io::path& file, const irr::c8* entryPoint,
-		irr::video::E_VERTEX_SHADER_TYPE vertexTarget, const irr::io::path& pixelFile,
+	// The vertex program comes as a file, named and read here.
+	irr::s32 addHighLevelShaderMaterialFromFiles(irr::io::IReadFile* file, const irr::c8* entryPoint,
+		irr::video::E_VERTEX_SHADER_TYPE vertexTarget, irr::io::IReadFile* pixelFile,
 		const irr::c8* pixelEntryPoint, irr::video::E_PIXEL_SHADER_TYPE pixelTarget,
-		const irr::io::path&, const irr::c8*, irr::video::E_GEOMETRY_SHADER_TYPE,
+		irr::io::IReadFile*, const irr::c8*, irr::video::E_GEOMETRY_SHADER_TYPE,
 		irr::scene::E_PRIMITIVE_TYPE, irr::scene::E_PRIMITIVE_TYPE, irr::u32,
 		irr::video::IShaderConstantSetCallBack* callback, irr::video::E_MATERIAL_TYPE baseMaterial,
 		irr::s32 userData, irr::video::E_GPU_SHADING_LANGUAGE) override
 	{
-		Registrations.push_back({ file.c_str(), entryPoint, pixelFile.c_str(), pixelEntryPoint,
+		std::string program(file ? file->getSize() : 0, '\0');
+		if (file)
+			file->read(&program[0], program.size());
+		Registrations.push_back({ file ? file->getFileName().c_str() : "", program, entryPoint,
+			pixelFile ? pixelFile->getFileName().c_str() : "", pixelEntryPoint,
 			vertexTarget, pixelTarget, callback, baseMaterial, userData });
 		return MaterialType;
 	}

@@ -1,0 +1,55 @@
+#include "JointPalette.h"
+
+#include <GL/gl.h>
+
+using namespace irr;
+
+namespace
+{
+// vs_2_0: 256 registers, of which the two transforms take 8, the eight
+// lights' positions and colours 16 and the compiler's literal numbers up to 4.
+const u32 Direct3D9Registers = 256;
+const u32 Direct3D9Reserved = 8 + 16 + 4;
+
+// OpenGL: the built-in transforms and light state that the programs read and
+// their literal numbers stay within 32 vectors. Every OpenGL 2.0 driver has
+// at least 512 components, which is taken when the driver does not answer.
+const u32 OpenGLReserved = 32;
+const GLint OpenGLLeastComponents = 512;
+} // namespace
+
+u32 jointsFitting(u32 vectors, u32 reserved, u32 rowsPerJoint)
+{
+	const u32 joints = vectors > reserved ? (vectors - reserved) / rowsPerJoint : 0;
+	return core::min_(joints, MaxChannelJoint);
+}
+
+u32 openGLPaletteSize(u32 uniformComponents, u32 rowsPerJoint)
+{
+	return jointsFitting(uniformComponents / 4, OpenGLReserved, rowsPerJoint);
+}
+
+u32 direct3D9PaletteSize(u32 rowsPerJoint)
+{
+	return jointsFitting(Direct3D9Registers, Direct3D9Reserved, rowsPerJoint);
+}
+
+u32 paletteSize(video::IVideoDriver* driver, u32 rowsPerJoint)
+{
+	if (driver->getDriverType() != video::EDT_OPENGL)
+		return direct3D9PaletteSize(rowsPerJoint);
+	GLint components = 0;
+	glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &components);
+	return openGLPaletteSize(u32(core::max_(components, OpenGLLeastComponents)), rowsPerJoint);
+}
+
+std::string withPaletteSize(const std::string& program, u32 joints)
+{
+	const std::string define = "#define MaxJoints " + std::to_string(joints) + "\n";
+	if (program.compare(0, 8, "#version") != 0)
+		return define + "#line 1\n" + program;
+	const size_t secondLine = program.find('\n') + 1;
+	if (secondLine == 0)
+		return program + "\n" + define;
+	return program.substr(0, secondLine) + define + "#line 2\n" + program.substr(secondLine);
+}

@@ -1,0 +1,77 @@
+#include "FixtureModels.h"
+
+#include "Figure.h"
+
+void addBox(xfile::Mesh& mesh, float x, float y, float z, float size)
+{
+	const unsigned first = static_cast<unsigned>(mesh.Positions.size());
+	for (int corner = 0; corner < 8; ++corner)
+		mesh.Positions.push_back({x + size * (corner & 1), y + size * ((corner >> 1) & 1), z + size * (corner >> 2)});
+	const unsigned faces[12][3] = { { 0, 2, 1 }, { 1, 2, 3 }, { 4, 5, 6 }, { 5, 7, 6 }, { 0, 1, 4 }, { 1, 5, 4 },
+		{ 2, 6, 3 }, { 3, 6, 7 }, { 0, 4, 2 }, { 2, 4, 6 }, { 1, 3, 5 }, { 3, 7, 5 } };
+	for (const auto& face : faces)
+		mesh.Triangles.push_back({ first + face[0], first + face[1], first + face[2] });
+}
+
+std::string staticModel()
+{
+	xfile::Model model;
+	model.Meshes.resize(1);
+	addBox(model.Meshes[0], -10, 0, -10, 20);
+	return xfile::toText(model);
+}
+
+std::string boxJointsModel(int jointCount, bool animated, float weight)
+{
+	xfile::Model model;
+	xfile::Mesh boxes;
+	const xfile::Matrix identity = xfile::translation({ 0, 0, 0 });
+	model.Animation.Name = "Lift";
+	for (int j = 0; j < jointCount; ++j)
+	{
+		const std::string name = "Joint" + std::to_string(j);
+		model.Frames.push_back({ name, -1, identity });
+		xfile::SkinWeights skin{ name, {}, identity };
+		for (unsigned v = 0; v < 8; ++v)
+			skin.Weights.push_back({ static_cast<unsigned>(boxes.Positions.size()) + v, weight });
+		boxes.Skin.push_back(skin);
+		addBox(boxes, float(j % 6 * 6 - 18), float(j / 6 * 6), 0, 5);
+		if (animated)
+			model.Animation.Animations.push_back({ name, {}, {},
+				{ { 0, { 0, 0, 0 } }, { 10, { 0, 4, 0 } }, { 20, { 0, 0, 0 } } } });
+	}
+	model.Meshes = { boxes };
+	return xfile::toText(model);
+}
+
+std::string sixJointBoxModel()
+{
+	const float Size = 10;
+	xfile::Model model;
+	xfile::Mesh box;
+	addBox(box, -Size / 2, 0, -Size / 2, Size);
+	const xfile::Matrix identity = xfile::translation({ 0, 0, 0 });
+	model.Animation.Name = "Lift";
+	for (int j = 0; j < 6; ++j)
+	{
+		const std::string name = "Joint" + std::to_string(j);
+		model.Frames.push_back({ name, -1, identity });
+		xfile::SkinWeights skin{ name, {}, identity };
+		for (unsigned v = 0; v < 8; ++v)
+			skin.Weights.push_back({ v, 1.f / 6 });
+		box.Skin.push_back(skin);
+		const float lift = j >= 4 ? 2 * Size : 0;
+		model.Animation.Animations.push_back({ name, {}, {},
+			{ { 0, { 0, 0, 0 } }, { 10, { 0, lift, 0 } }, { 20, { 0, 0, 0 } } } });
+	}
+	model.Meshes = { box };
+	return xfile::toText(model);
+}
+
+std::string figureModel(float height, const std::string& textureFile)
+{
+	figure::Options options;
+	options.Height = height;
+	options.TextureFile = textureFile;
+	return xfile::toText(figure::swayingTube(options));
+}

@@ -1,0 +1,27 @@
+// Fixture models for the tests, written with the project's .x writer.
+#pragma once
+
+#include "XFile.h"
+
+#include <string>
+
+// Adds a box to mesh: its eight corners from (x, y, z) and its twelve
+// triangles, facing out.
+void addBox(xfile::Mesh& mesh, float x, float y, float z, float size);
+
+// A static model: one box with no frames and no skin.
+std::string staticModel();
+
+// A skinned model of `jointCount` frames, each moving a small box of its own
+// with the given weight on each corner; animated, each joint lifts its box
+// and brings it down again.
+std::string boxJointsModel(int jointCount, bool animated = false, float weight = 1.f);
+
+// A box pulled by six joints, a sixth each: the vertex program keeps four of
+// them. Animated, the last two lift it by twice its size and bring it down
+// again, so the engine's skinning lifts it by two thirds of its size and
+// the vertex program's not at all.
+std::string sixJointBoxModel();
+
+// The swaying tube character (tools/figure) of the given height, as .x text.
+std::string figureModel(float height, const std::string& textureFile = "");

@@ -1,0 +1,212 @@
+// skincheck: does hardware skinning draw my character right?
+//
+// Draws one character of a model, held still at one frame, with hardware
+// skinning, the engine's skinning and none, in the demo's own scene framed by
+// the model's size; saves the pictures and reports the model's skin and the
+// share of the character's pixels where hardware and engine differ.
+
+#include "ChildProcess.h"
+#include "Comparison.h"
+#include "Demo.h"
+#include "JointPalette.h"
+#include "ModelProbe.h"
+#include "SkinReport.h"
+#include "StillFrame.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <string>
+
+using namespace irr;
+
+namespace
+{
+const char* const Usage =
+	"Usage: skincheck MODEL [--frame F] [--lighting on|off] [--out DIR]\n"
+	"Draws one character of MODEL at frame F (default: a third of the way through its\n"
+	"animation) with hardware skinning, the engine's skinning and none, writes\n"
+	"DIR/hardware.png, DIR/engine.png, DIR/none.png and DIR/compare.png (default DIR:\n"
+	"skincheck-out) and reports the model's skin. Lighting is off by default.\n"
+	"Exit code: 0 when hardware and engine differ on under 1% of the character's\n"
+	"pixels, 1 when on more, 2 when it cannot check (usage, a model that cannot be\n"
+	"loaded, no OpenGL window). It needs a display.\n";
+
+// Hardware and engine may differ on this share of the character's pixels.
+const double AllowedShare = 0.01;
+
+struct Mode
+{
+	const char* Name;
+	char SkinningKey;
+};
+const Mode Modes[] = { { "hardware", '1' }, { "engine", '2' }, { "none", '3' } };
+
+struct Check
+{
+	std::string Model;
+	std::string Out = "skincheck-out";
+	char LightingKey = '2';
+	bool FrameGiven = false;
+	double Frame = 0;
+};
+
+// False on a usage error.
+bool readArguments(int argc, char** argv, Check& check)
+{
+	for (int i = 1; i < argc; ++i)
+	{
+		const std::string argument = argv[i];
+		const bool hasValue = i + 1 < argc;
+		if (argument == "--frame" && hasValue)
+		{
+			char* end = 0;
+			check.Frame = strtod(argv[++i], &end);
+			if (end == argv[i] || *end || !(check.Frame >= 0))
+				return false;
+			check.FrameGiven = true;
+		}
+		else if (argument == "--lighting" && hasValue && (!strcmp(argv[i + 1], "on") || !strcmp(argv[i + 1], "off")))
+			check.LightingKey = strcmp(argv[++i], "on") == 0 ? '1' : '2';
+		else if (argument == "--out" && hasValue)
+			check.Out = argv[++i];
+		else if (argument.compare(0, 1, "-") == 0 || !check.Model.empty())
+			return false;
+		else
+			check.Model = argument;
+	}
+	return !check.Model.empty();
+}
+
+// One character drawn in one mode, `progress` of the way through its
+// animation; null, with a message, when it cannot be. The engine's mode reads
+// the report of the model as loaded, the hardware mode the palette size.
+video::IImage* drawCharacter(const Check& check, const Mode& mode, f32 progress, SkinReport& report,
+	u32& paletteJoints)
+{
+	const RunOptions options{ '2', mode.SkinningKey, check.LightingKey, false, check.Model };
+	DemoDevice demo(options);
+	IrrlichtDevice* device = demo.device();
+	if (!device)
+		return 0;
+	device->getLogger()->setLogLevel(ELL_ERROR);
+	// Camera and light circles start at the clock's time when they are made.
+	device->getTimer()->setTime(0);
+	const CrowdLayout one{ 1, 1 };
+	if (!demo.buildScene(one))
+		return 0;
+	scene::ISceneManager* smgr = device->getSceneManager();
+	// Without its vertex program the engine would skin the "hardware" picture.
+	scene::ISceneNode* character = smgr->getSceneNodeFromType(scene::ESNT_ANIMATED_MESH);
+	if (mode.SkinningKey == '1' && character->getMaterial(0).MaterialType <= video::EMT_ONETEXTURE_BLEND)
+	{
+		std::cerr << "skincheck: hardware skinning could not be set up: there is nothing to compare.\n";
+		return 0;
+	}
+	if (mode.SkinningKey == '1')
+		paletteJoints = paletteSize(device->getVideoDriver(), AffineJointRows);
+	if (mode.SkinningKey == '2')
+		report = reportOf(smgr->getMesh(check.Model.c_str()));
+	holdCameraOverCrowd(smgr->getActiveCamera(), one, demo.framing());
+	return drawStill(device, 0, false, progress);
+}
+
+bool writePicture(video::IVideoDriver* driver, video::IImage* image, const std::filesystem::path& file)
+{
+	if (driver->writeImageToFile(image, file.string().c_str()))
+		return true;
+	std::cerr << "skincheck: cannot write " << file.string() << "\n";
+	return false;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+	const int probed = runProbeIfAsked(argc, argv);
+	if (probed >= 0)
+		return probed;
+	Check check;
+	if (!readArguments(argc, argv, check))
+	{
+		std::cerr << Usage;
+		return 2;
+	}
+	ModelFacts facts;
+	if (!tryModelFile(check.Model, facts, std::cerr))
+		return 2;
+	// The vertex programs stand beside the program: run there, with the
+	// model and the pictures where the user named them.
+	const std::string named = check.Model;
+	check.Model = std::filesystem::absolute(check.Model).string();
+	check.Out = std::filesystem::absolute(check.Out).string();
+	std::error_code error;
+	std::filesystem::current_path(std::filesystem::path(thisProgram()).parent_path(), error);
+	const double lastFrame = facts.Frames > 1 ? facts.Frames - 1 : 0;
+	if (check.FrameGiven && check.Frame > lastFrame)
+	{
+		std::cerr << "skincheck: frame " << check.Frame << " is beyond the animation of \"" << named
+			<< "\", frames 0 to " << lastFrame << ".\n";
+		return 2;
+	}
+	const double frame = check.FrameGiven ? check.Frame : lastFrame / 3;
+	const f32 progress = lastFrame > 0 ? f32(frame / lastFrame) : 0.f;
+
+	// Each mode in a device of its own: hardware skinning repacks the mesh.
+	video::IImage* pictures[3] = {};
+	SkinReport report;
+	u32 paletteJoints = 0;
+	bool drawn = true;
+	for (int m = 0; m < 3 && drawn; ++m)
+	{
+		pictures[m] = drawCharacter(check, Modes[m], progress, report, paletteJoints);
+		drawn = pictures[m] != 0;
+	}
+	int exitCode = 2;
+	if (drawn)
+	{
+		IrrlichtDevice* writer = createDevice(video::EDT_NULL);
+		video::IVideoDriver* driver = writer->getVideoDriver();
+		const std::filesystem::path out = check.Out;
+		std::filesystem::create_directories(out, error);
+		video::IImage* sheet = sideBySide(driver, pictures[0], pictures[1], pictures[2]);
+		bool written = writePicture(driver, sheet, out / "compare.png");
+		sheet->drop();
+		for (int m = 0; m < 3; ++m)
+			written = writePicture(driver, pictures[m], out / (std::string(Modes[m].Name) + ".png")) && written;
+		writer->drop();
+
+		const Comparison comparison = compare(pictures[0], pictures[1]);
+		std::cout << "Model: " << named << "\n";
+		printReport(report, paletteJoints, std::cout);
+		std::cout << "Frame: " << frame << " of 0 to " << lastFrame << ", lighting "
+			<< (check.LightingKey == '1' ? "on" : "off") << "\n"
+			<< "Pictures: " << check.Out << "/hardware.png, engine.png, none.png; side by side: compare.png\n";
+		const double percent = 100.0 * comparison.share();
+		std::cout << std::fixed << std::setprecision(2);
+		if (comparison.CharacterPixels == 0)
+		{
+			std::cout << "The character is not in the picture: there is nothing to compare.\n";
+			exitCode = 1;
+		}
+		else if (comparison.share() < AllowedShare)
+		{
+			std::cout << "Hardware and engine differ on " << percent << "% of the character's pixels: "
+				"hardware skinning draws it as the engine does.\n";
+			exitCode = 0;
+		}
+		else
+		{
+			std::cout << "Hardware and engine differ on " << percent << "% of the character's pixels, over 1%: "
+				"hardware skinning does not draw this character as the engine does.\n";
+			exitCode = 1;
+		}
+		if (!written)
+			exitCode = 2;
+	}
+	for (video::IImage* picture : pictures)
+		if (picture)
+			picture->drop();
+	return exitCode;
+}
