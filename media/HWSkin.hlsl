@@ -8,8 +8,12 @@
 //   fourth joint's weight is what is left of 1;
 // - TEXCOORD2 (the binormal) holds the model's own colour (RGB).
 // A palette entry is the first three rows of the joint's affine skinning
-// matrix; the program defines MaxJoints, the entries the palette holds, in
-// front of this text. A vertex with no joint keeps its bind pose.
+// matrix, blended linearly; with DualQuaternion defined, the joint's motion
+// as a unit dual quaternion in two rows, the rotation (x, y, z, w) and the
+// dual part, blended as dual quaternions (JointTransform[2n - 2] and
+// [2n - 1]), the normal turned by the blend's rotation. The program defines
+// MaxJoints, the entries the palette holds, in front of this text. A vertex
+// with no joint keeps its bind pose.
 //
 // With lighting, the model's colour is lit by each light's diffuse colour;
 // without, it is handed on as it is.
@@ -23,7 +27,16 @@ float4x4 mWorldViewProj;
 float4x4 mWorld;
 float3 lightPosArray[8];
 float4 lightColorArray[8];   // all zero when lighting is off
+#ifdef DualQuaternion
+float4 JointTransform[MaxJoints * 2];
+
+float3 rotated(float4 real, float3 v)
+{
+	return v + 2.0 * cross(real.xyz, cross(real.xyz, v) + real.w * v);
+}
+#else
 float4 JointTransform[MaxJoints * 3];
+#endif
 
 // The demo's lights fade as the engine's point lights of radius 100 do.
 static const float LightFade = 0.01;
@@ -55,6 +68,25 @@ VertexOutput vertexMain(VertexInput input)
 	float3 normal = input.Normal;
 	if (total > 0.0)
 	{
+#ifdef DualQuaternion
+		// Each joint's rotation taken on the side of the first joint's (q and
+		// -q are the same motion, but only quaternions on one side blend).
+		int4 row = (int4)clamp(joints, 1.0, MaxJoints) * 2 - 2;
+		float4 first = JointTransform[row.x];
+		weights *= 2.0 * step(0.0, float4(1.0, dot(JointTransform[row.y], first), dot(JointTransform[row.z], first),
+			dot(JointTransform[row.w], first))) - 1.0;
+		float4 real = JointTransform[row.x] * weights.x + JointTransform[row.y] * weights.y
+			+ JointTransform[row.z] * weights.z + JointTransform[row.w] * weights.w;
+		float4 dual = JointTransform[row.x + 1] * weights.x + JointTransform[row.y + 1] * weights.y
+			+ JointTransform[row.z + 1] * weights.z + JointTransform[row.w + 1] * weights.w;
+		float scale = rsqrt(dot(real, real));
+		real *= scale;
+		dual *= scale;
+		// Turned, then shifted by the vector part of 2 dual conj(real).
+		float3 shift = 2.0 * (real.w * dual.xyz - dual.w * real.xyz + cross(real.xyz, dual.xyz));
+		position = float4(rotated(real, input.Position.xyz) + shift, 1.0);
+		normal = rotated(real, input.Normal);
+#else
 		int4 row = (int4)clamp(joints, 1.0, MaxJoints) * 3 - 3;
 		float4 x = JointTransform[row.x] * weights.x + JointTransform[row.y] * weights.y
 			+ JointTransform[row.z] * weights.z + JointTransform[row.w] * weights.w;
@@ -64,6 +96,7 @@ VertexOutput vertexMain(VertexInput input)
 			+ JointTransform[row.z + 2] * weights.z + JointTransform[row.w + 2] * weights.w;
 		position = float4(dot(x, input.Position), dot(y, input.Position), dot(z, input.Position), total) / total;
 		normal = float3(dot(x.xyz, input.Normal), dot(y.xyz, input.Normal), dot(z.xyz, input.Normal)) / total;
+#endif
 	}
 
 	VertexOutput output;

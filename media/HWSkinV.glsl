@@ -11,14 +11,63 @@
 // - texture coordinate set 2 holds the model's own colour (RGB), which is
 //   handed on as the vertex colour, as the engine does.
 // A palette entry is the first three rows of the joint's affine skinning
-// matrix; the program defines MaxJoints, the entries the palette holds, in
-// front of this text. A vertex with no joint keeps its bind pose. The
-// texture is applied by the fixed-function pixel stage.
+// matrix, blended linearly; with DualQuaternion defined, the joint's motion
+// as a unit dual quaternion in two rows, blended as dual quaternions
+// (JointTransform[2n - 2] and [2n - 1]). The program defines MaxJoints, the
+// entries the palette holds, in front of this text. A vertex with no joint
+// keeps its bind pose. The texture is applied by the fixed-function pixel
+// stage.
 //
 // Written for speed on a software renderer: the loop stops at the first
 // empty channel (most vertices have one joint).
 
+#ifdef DualQuaternion
+// Two rows a joint: the unit dual quaternion of its motion, the rotation
+// (x, y, z, w), then the dual part.
+uniform vec4 JointTransform[MaxJoints * 2];
+
+vec3 rotated(vec4 real, vec3 v)
+{
+	return v + 2.0 * cross(real.xyz, cross(real.xyz, v) + real.w * v);
+}
+
+// The point moved by a unit dual quaternion: turned, then shifted by the
+// vector part of 2 dual conj(real).
+vec3 moved(vec4 real, vec4 dual, vec3 point)
+{
+	return rotated(real, point) + 2.0 * (real.w * dual.xyz - dual.w * real.xyz + cross(real.xyz, dual.xyz));
+}
+
+// The vertex's joints blended: each joint's rotation taken on the side of the
+// first joint's (q and -q are the same motion, but only quaternions on one
+// side blend), summed by weight and divided by the real part's length. False
+// for a vertex no joint pulls.
+bool blendJoints(vec4 joints, vec4 weights, out vec4 real, out vec4 dual)
+{
+	real = vec4(0.0);
+	dual = vec4(0.0);
+	vec4 first = JointTransform[2 * int(clamp(joints.x, 1.0, float(MaxJoints))) - 2];
+	while (joints.x > 0.5)
+	{
+		int row = 2 * int(min(joints.x, float(MaxJoints))) - 2;
+		vec4 rotation = JointTransform[row];
+		float weight = dot(rotation, first) < 0.0 ? -weights.x : weights.x;
+		real += rotation * weight;
+		dual += JointTransform[row + 1] * weight;
+		joints = vec4(joints.yzw, 0.0);
+		weights = vec4(weights.yzw, 0.0);
+	}
+	float length2 = dot(real, real);
+	if (length2 <= 0.0)
+		return false;
+	float scale = inversesqrt(length2);
+	real *= scale;
+	dual *= scale;
+	return true;
+}
+#else
 uniform vec4 JointTransform[MaxJoints * 3];
+#endif
 
 void main()
 {
@@ -26,6 +75,11 @@ void main()
 	vec3 firstWeights = gl_MultiTexCoord1.xyz;
 	vec4 weights = vec4(firstWeights, 1.0 - firstWeights.x - firstWeights.y - firstWeights.z);
 	vec4 position = gl_Vertex;
+#ifdef DualQuaternion
+	vec4 real, dual;
+	if (blendJoints(joints, weights, real, dual))
+		position = vec4(moved(real, dual, gl_Vertex.xyz), 1.0);
+#else
 	vec3 sum = vec3(0.0);
 	float total = 0.0;
 	while (joints.x > 0.5)
@@ -39,6 +93,7 @@ void main()
 	}
 	if (total > 0.0)
 		position = vec4(sum / total, 1.0);
+#endif
 
 	gl_Position = gl_ModelViewProjectionMatrix * position;
 	gl_TexCoord[0] = gl_MultiTexCoord0;

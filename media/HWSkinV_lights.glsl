@@ -10,7 +10,10 @@
 //   the fourth joint's weight is what is left of 1;
 // - texture coordinate set 2 holds the model's own colour (RGB).
 // A palette entry is the first three rows of the joint's affine skinning
-// matrix; the program defines MaxJoints, the entries the palette holds, in
+// matrix, blended linearly; with DualQuaternion defined, the joint's motion
+// as a unit dual quaternion in two rows, blended as dual quaternions
+// (JointTransform[2n - 2] and [2n - 1]), the normal turned by the blend's
+// rotation. The program defines MaxJoints, the entries the palette holds, in
 // front of this text. A vertex with no joint keeps its bind pose.
 //
 // The skinned vertex is lit as the fixed-function pipeline lights it with the
@@ -23,7 +26,53 @@
 // Written for speed on a software renderer: the loop stops at the first
 // empty channel (most vertices have one joint).
 
+#ifdef DualQuaternion
+// Two rows a joint: the unit dual quaternion of its motion, the rotation
+// (x, y, z, w), then the dual part.
+uniform vec4 JointTransform[MaxJoints * 2];
+
+vec3 rotated(vec4 real, vec3 v)
+{
+	return v + 2.0 * cross(real.xyz, cross(real.xyz, v) + real.w * v);
+}
+
+// The point moved by a unit dual quaternion: turned, then shifted by the
+// vector part of 2 dual conj(real).
+vec3 moved(vec4 real, vec4 dual, vec3 point)
+{
+	return rotated(real, point) + 2.0 * (real.w * dual.xyz - dual.w * real.xyz + cross(real.xyz, dual.xyz));
+}
+
+// The vertex's joints blended: each joint's rotation taken on the side of the
+// first joint's (q and -q are the same motion, but only quaternions on one
+// side blend), summed by weight and divided by the real part's length. False
+// for a vertex no joint pulls.
+bool blendJoints(vec4 joints, vec4 weights, out vec4 real, out vec4 dual)
+{
+	real = vec4(0.0);
+	dual = vec4(0.0);
+	vec4 first = JointTransform[2 * int(clamp(joints.x, 1.0, float(MaxJoints))) - 2];
+	while (joints.x > 0.5)
+	{
+		int row = 2 * int(min(joints.x, float(MaxJoints))) - 2;
+		vec4 rotation = JointTransform[row];
+		float weight = dot(rotation, first) < 0.0 ? -weights.x : weights.x;
+		real += rotation * weight;
+		dual += JointTransform[row + 1] * weight;
+		joints = vec4(joints.yzw, 0.0);
+		weights = vec4(weights.yzw, 0.0);
+	}
+	float length2 = dot(real, real);
+	if (length2 <= 0.0)
+		return false;
+	float scale = inversesqrt(length2);
+	real *= scale;
+	dual *= scale;
+	return true;
+}
+#else
 uniform vec4 JointTransform[MaxJoints * 3];
+#endif
 
 // The crowd is lit by four lights, which the engine puts in the first four
 // light slots. Every further slot would cost as much as a light.
@@ -36,6 +85,14 @@ void main()
 	vec4 weights = vec4(firstWeights, 1.0 - firstWeights.x - firstWeights.y - firstWeights.z);
 	vec4 position = gl_Vertex;
 	vec3 normal = gl_Normal;
+#ifdef DualQuaternion
+	vec4 real, dual;
+	if (blendJoints(joints, weights, real, dual))
+	{
+		position = vec4(moved(real, dual, gl_Vertex.xyz), 1.0);
+		normal = rotated(real, gl_Normal);
+	}
+#else
 	vec3 sumPosition = vec3(0.0);
 	vec3 sumNormal = vec3(0.0);
 	float total = 0.0;
@@ -54,6 +111,7 @@ void main()
 		position = vec4(sumPosition / total, 1.0);
 		normal = sumNormal / total;
 	}
+#endif
 
 	vec3 eyePosition = (gl_ModelViewMatrix * position).xyz;
 	vec3 eyeNormal = gl_NormalMatrix * normal;

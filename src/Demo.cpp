@@ -113,7 +113,16 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 	// The clones copy the node's materials, so the skinning material is set
 	// up first.
 	if (options.SkinningKey == '1')
-		HWSkinCB::instance()->attachToNode(device, node, PaletteInterval);
+	{
+		HWSkinCB* skinning = HWSkinCB::instance();
+		skinning->blendDualQuaternions(options.DualQuaternion);
+		skinning->attachToNode(device, node, PaletteInterval);
+		printf("Hardware skinning blends the joints %s.\n",
+			skinning->blendsDualQuaternions() ? "as dual quaternions" : "linearly");
+	}
+	else if (options.DualQuaternion)
+		printf("The option --dual-quaternion applies to hardware skinning only.\n");
+	fflush(stdout);
 
 	// Each clone stays where the first node stood; the first node moves on
 	// and ends on the last grid point. The characters stand where the model

@@ -81,6 +81,24 @@ bool isRigid(const core::matrix4& matrix)
 	return column(matrix, 0).dotProduct(column(matrix, 1).crossProduct(column(matrix, 2))) > 0;
 }
 
+bool jointsStayRigid(scene::ISkinnedMesh* mesh)
+{
+	// Skinning builds the joints' global matrices; with hardware skinning
+	// on, it leaves the vertices alone.
+	mesh->setHardwareSkinning(true);
+	const core::array<scene::ISkinnedMesh::SJoint*>& joints = mesh->getAllJoints();
+	bool rigid = true;
+	for (u32 frame = 0; frame < core::max_(mesh->getFrameCount(), 1u) && rigid; ++frame)
+	{
+		mesh->animateMesh(f32(frame), 1.f);
+		mesh->skinMesh();
+		for (u32 j = 0; j < joints.size() && rigid; ++j)
+			rigid = isRigid(joints[j]->GlobalAnimatedMatrix * joints[j]->GlobalInversedMatrix);
+	}
+	mesh->setHardwareSkinning(false);
+	return rigid;
+}
+
 DualQuaternion dualQuaternionOf(const core::matrix4& matrix)
 {
 	DualQuaternion motion;

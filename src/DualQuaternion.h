@@ -29,6 +29,12 @@ const irr::f32 RigidTolerance = 1e-3f;
 // shear or a mirror: a model with such joints is skinned by the linear blend.
 bool isRigid(const irr::core::matrix4& matrix);
 
+// Whether every joint's skinning matrix (animated times inverse bind pose)
+// is rigid at every frame of the mesh's animation. It leaves the mesh
+// animated at its last frame, its vertices in their bind pose and the
+// engine's skinning of them on (hardware skinning off).
+bool jointsStayRigid(irr::scene::ISkinnedMesh* mesh);
+
 // The unit dual quaternion of a rigid joint matrix (see isRigid; the rotation
 // of a matrix that is nearly one is rounded to the nearest unit quaternion).
 // Of q and -q, the one with Real's w >= 0.

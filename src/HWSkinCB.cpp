@@ -1,5 +1,6 @@
 #include "HWSkinCB.h"
 
+#include "DualQuaternion.h"
 #include "JointPalette.h"
 #include "PaletteChunks.h"
 
@@ -34,6 +35,7 @@ HWSkinCB* HWSkinCB::instance()
 
 HWSkinCB::HWSkinCB()
 	: Device(0), Mesh(0), LastUploadTime(0), UpdateInterval(0), LightingEnabled(false), PaletteLimit(0),
+	DualQuaternionAsked(false), DualQuaternions(false),
 	DrawnChunk(0), LoadedChunk(NoChunk), PoseRead(false), FrameTime(0), UploadedThisFrame(false), MixedThisFrame(false), MixedLastFrame(false)
 {
 }
@@ -53,8 +55,12 @@ void HWSkinCB::attachToNode(IrrlichtDevice* device,
 		return;
 	}
 	Mesh->setHardwareMappingHint(scene::EHM_DYNAMIC, scene::EBT_VERTEX_AND_INDEX);
+	DualQuaternions = DualQuaternionAsked && jointsStayRigid(Mesh);
+	if (DualQuaternionAsked && !DualQuaternions)
+		fprintf(stderr, "Some joints of the model scale or shear, which a dual quaternion cannot hold: "
+			"hardware skinning blends this model linearly.\n");
 	video::IVideoDriver* driver = device->getVideoDriver();
-	u32 joints = paletteSize(driver, AffineJointRows);
+	u32 joints = paletteSize(driver, jointRows());
 	if (PaletteLimit != 0)
 		joints = core::min_(joints, PaletteLimit);
 
@@ -82,7 +88,7 @@ std::vector<u32> HWSkinCB::packJointIndices(u32 paletteSize)
 	for (const std::vector<u32>& joints : ChunkJoints)
 	{
 		ChunkStart.push_back(start);
-		start += 4 * AffineJointRows * joints.size();
+		start += 4 * jointRows() * joints.size();
 	}
 	Palette.assign(start, 0.f);
 	PoseRead = false;
@@ -151,7 +157,7 @@ s32 HWSkinCB::buildSkinningMaterial(video::IVideoDriver* driver, u32 paletteSize
 	}
 
 	// The program is given its palette size in front of its text.
-	text = withPaletteSize(text, paletteSize);
+	text = withPaletteSize(text, paletteSize, DualQuaternions);
 	io::IReadFile* program = Device->getFileSystem()->createMemoryReadFile(&text[0], s32(text.size()), file);
 	const s32 materialType = gpu ? gpu->addHighLevelShaderMaterialFromFiles(
 		program, entryPoint, video::EVST_VS_2_0, 0, "", video::EPST_PS_2_0,
@@ -249,9 +255,10 @@ void HWSkinCB::readPose()
 	for (u32 j = 0; j < joints.size(); ++j)
 		UploadedPose[j] = joints[j]->GlobalAnimatedMatrix;
 
-	// A joint's palette entry is the first three rows of its skinning matrix
-	// as the vertex program applies it to a column: row r holds elements r,
-	// 4 + r, 8 + r and 12 + r of the engine's matrix.
+	// Linearly blended, a joint's palette entry is the first three rows of
+	// its skinning matrix as the vertex program applies it to a column: row r
+	// holds elements r, 4 + r, 8 + r and 12 + r of the engine's matrix. As
+	// dual quaternions, it is the rotation's row and the dual part's.
 	for (size_t c = 0; c < ChunkJoints.size(); ++c)
 	{
 		f32* rows = Palette.data() + ChunkStart[c];
@@ -259,6 +266,14 @@ void HWSkinCB::readPose()
 		{
 			core::matrix4 skinning;
 			skinning.setbyproduct_nocheck(joints[joint]->GlobalAnimatedMatrix, joints[joint]->GlobalInversedMatrix);
+			if (DualQuaternions)
+			{
+				const DualQuaternion motion = dualQuaternionOf(skinning);
+				memcpy(rows, motion.Real, sizeof(motion.Real));
+				memcpy(rows + 4, motion.Dual, sizeof(motion.Dual));
+				rows += 4 * DualQuaternionJointRows;
+				continue;
+			}
 			for (u32 r = 0; r < AffineJointRows; ++r, rows += 4)
 				for (u32 k = 0; k < 4; ++k)
 					rows[k] = skinning[4 * k + r];
@@ -273,8 +288,13 @@ void HWSkinCB::uploadPalette(video::IMaterialRendererServices* services, u32 chu
 	// OpenGL drivers list an array uniform under the name of its first
 	// element; the engine only finds "JointTransform[0]" there.
 	f32* rows = Palette.data() + ChunkStart[chunk];
-	const s32 count = s32(4 * AffineJointRows * ChunkJoints[chunk].size());
+	const s32 count = s32(4 * jointRows() * ChunkJoints[chunk].size());
 	if (!services->setVertexShaderConstant("JointTransform", rows, count))
 		services->setVertexShaderConstant("JointTransform[0]", rows, count);
 	LoadedChunk = chunk;
+}
+
+u32 HWSkinCB::jointRows() const
+{
+	return DualQuaternions ? DualQuaternionJointRows : AffineJointRows;
 }

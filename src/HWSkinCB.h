@@ -31,6 +31,15 @@ public:
 	// chunks. Applies to the next attachToNode.
 	void limitPalette(irr::u32 joints) { PaletteLimit = joints; }
 
+	// Blends the joints as dual quaternions (see DualQuaternion.h) instead of
+	// linearly, two rows a joint, from the next attachToNode on; a model whose
+	// joints scale or shear anywhere in its animation is still blended
+	// linearly, with a message.
+	void blendDualQuaternions(bool dualQuaternion) { DualQuaternionAsked = dualQuaternion; }
+
+	// Whether the attached model's joints are blended as dual quaternions.
+	bool blendsDualQuaternions() const { return DualQuaternions; }
+
 	// Notes which chunk of the mesh is drawn next.
 	void OnSetMaterial(const irr::video::SMaterial& material) override;
 
@@ -38,6 +47,7 @@ public:
 		irr::s32 userData) override;
 
 private:
+	irr::u32 jointRows() const;
 	std::vector<irr::u32> packJointIndices(irr::u32 paletteSize);
 	void giveChunksTheirMaterials(irr::scene::IAnimatedMeshSceneNode* node,
 		const std::vector<irr::u32>& sourceBuffers);
@@ -54,6 +64,8 @@ private:
 	irr::u32 UpdateInterval;
 	bool LightingEnabled;
 	irr::u32 PaletteLimit;
+	bool DualQuaternionAsked;
+	bool DualQuaternions;
 
 	// Each chunk's joints by palette slot, and where its palette starts in
 	// Palette.

@@ -43,9 +43,10 @@ u32 paletteSize(video::IVideoDriver* driver, u32 rowsPerJoint)
 	return openGLPaletteSize(u32(core::max_(components, OpenGLLeastComponents)), rowsPerJoint);
 }
 
-std::string withPaletteSize(const std::string& program, u32 joints)
+std::string withPaletteSize(const std::string& program, u32 joints, bool dualQuaternion)
 {
-	const std::string define = "#define MaxJoints " + std::to_string(joints) + "\n";
+	const std::string define = "#define MaxJoints " + std::to_string(joints) + "\n"
+		+ (dualQuaternion ? "#define DualQuaternion 1\n" : "");
 	if (program.compare(0, 8, "#version") != 0)
 		return define + "#line 1\n" + program;
 	const size_t secondLine = program.find('\n') + 1;

@@ -9,6 +9,9 @@
 // Rows of four floats that one joint takes in the palette: an affine joint
 // matrix needs three (its fourth row is always 0, 0, 0, 1).
 const irr::u32 AffineJointRows = 3;
+// A joint's rigid motion as a unit dual quaternion needs two: its rotation and
+// its dual part (see DualQuaternion.h).
+const irr::u32 DualQuaternionJointRows = 2;
 
 // Joint numbers travel in 8-bit colour channels, 0 meaning none: no palette
 // holds more joints than this.
@@ -30,6 +33,7 @@ irr::u32 direct3D9PaletteSize(irr::u32 rowsPerJoint);
 irr::u32 paletteSize(irr::video::IVideoDriver* driver, irr::u32 rowsPerJoint);
 
 // The vertex program's text with MaxJoints defined as `joints` in front of
-// it; GLSL keeps its #version line first. Error messages keep the file's
-// line numbers.
-std::string withPaletteSize(const std::string& program, irr::u32 joints);
+// it, and DualQuaternion defined when the program blends the joints as dual
+// quaternions (two rows a joint); GLSL keeps its #version line first. Error
+// messages keep the file's line numbers.
+std::string withPaletteSize(const std::string& program, irr::u32 joints, bool dualQuaternion = false);

@@ -17,13 +17,18 @@ char ask(std::istream& in, std::ostream& out, const char* prompt)
 } // namespace
 
 const char* const CommandLineUsage =
-	"Usage: hwskinning [--model FILE] [--out-of-step] [--help]\n"
-	"  --model FILE   the crowd is made of this character (.x, .b3d or .ms3d, with\n"
-	"                 its textures beside it), framed by its size; without it\n"
-	"                 dwarf.x from the working directory\n"
-	"  --out-of-step  every character starts at its own point of the walk and walks\n"
-	"                 at its own pace (without it the whole crowd walks in step)\n"
-	"  --help         prints this text\n"
+	"Usage: hwskinning [--model FILE] [--out-of-step] [--dual-quaternion] [--help]\n"
+	"  --model FILE       the crowd is made of this character (.x, .b3d or .ms3d,\n"
+	"                     with its textures beside it), framed by its size; without\n"
+	"                     it dwarf.x from the working directory\n"
+	"  --out-of-step      every character starts at its own point of the walk and\n"
+	"                     walks at its own pace (without it the whole crowd walks in\n"
+	"                     step)\n"
+	"  --dual-quaternion  hardware skinning blends the joints as dual quaternions,\n"
+	"                     which keeps twisting limbs round (without it linearly, as\n"
+	"                     the engine does); a model whose joints scale or shear is\n"
+	"                     blended linearly\n"
+	"  --help             prints this text\n"
 	"The renderer, the skinning and the lighting are asked on the console.\n";
 
 int readCommandLine(int argc, const char* const argv[], RunOptions& options,
@@ -34,6 +39,8 @@ int readCommandLine(int argc, const char* const argv[], RunOptions& options,
 		const std::string argument = argv[i];
 		if (argument == "--out-of-step")
 			options.OutOfStep = true;
+		else if (argument == "--dual-quaternion")
+			options.DualQuaternion = true;
 		else if (argument == "--model" && i + 1 < argc)
 			options.Model = argv[++i];
 		else if (argument == "--model")

@@ -13,6 +13,7 @@ struct RunOptions
 	char LightingKey = 0; // '1' lighting on, anything else off
 	bool OutOfStep = false; // every character at its own point of the walk
 	std::string Model = ""; // the character model file; empty: dwarf.x in the working directory
+	bool DualQuaternion = false; // hardware skinning blends the joints as dual quaternions
 };
 
 // The demo's command line options, as --help lists them.

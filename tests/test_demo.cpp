@@ -239,6 +239,12 @@ TEST(SceneFailure, MissingModelIsNamed)
 // The real program, answered through a pipe, on the display.
 // The limit is the palette OpenGL holds, at most 255 joints.
 const char* const JointLine = "Joint Num: [0-9]+, current limit is [0-9]+ joints\\.\n";
+// The blend hardware skinning uses follows.
+const char* const LinearLines = "Joint Num: [0-9]+, current limit is [0-9]+ joints\\.\n"
+	"Hardware skinning blends the joints linearly\\.\n";
+const char* const DualQuaternionLines = "Joint Num: [0-9]+, current limit is [0-9]+ joints\\.\n"
+	"Hardware skinning blends the joints as dual quaternions\\.\n";
+const char* const HardwareOnly = "The option --dual-quaternion applies to hardware skinning only\\.\n";
 struct RunCase : NamedCase
 {
 	const char* Answers;
@@ -292,7 +298,7 @@ TEST_P(Program, ShowsTheCrowdAndEndsWhenTheWindowIsClosed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, Program, ::testing::Values(
-	RunCase{ "HardwareSkinning", "2\n1\n2\n", "Hardware Skinning example FPS:", JointLine, "" },
+	RunCase{ "HardwareSkinning", "2\n1\n2\n", "Hardware Skinning example FPS:", LinearLines, "" },
 	RunCase{ "HardwareSkinningLit", "2\n1\n1\n", "Hardware Skinning example FPS:", JointLine, "" },
 	RunCase{ "EngineSkinningWithNote", "2\n2\n2\n", "Hardware Skinning example(Hardware Skinning is disabled) FPS:", "", "" },
 	RunCase{ "NoSkinningLit", "2 3 1\n", "Hardware Skinning example FPS:", "", "" },
@@ -302,7 +308,13 @@ INSTANTIATE_TEST_SUITE_P(Answers, Program, ::testing::Values(
 	RunCase{ "HardwareSkinningOutOfStep", "2\n1\n2\n", "Hardware Skinning example FPS:", JointLine, "",
 		{ "--out-of-step" } },
 	RunCase{ "EngineSkinningOutOfStepLit", "2\n2\n1\n", "Hardware Skinning example(Hardware Skinning is disabled) FPS:",
-		"", "", { "--out-of-step" } }),
+		"", "", { "--out-of-step" } },
+	RunCase{ "HardwareSkinningDualQuaternionLit", "2\n1\n1\n", "Hardware Skinning example FPS:", DualQuaternionLines, "",
+		{ "--dual-quaternion" } },
+	RunCase{ "EngineSkinningDualQuaternion", "2\n2\n2\n", "Hardware Skinning example(Hardware Skinning is disabled) FPS:",
+		HardwareOnly, "", { "--dual-quaternion" } },
+	RunCase{ "NoSkinningDualQuaternionOutOfStep", "2\n3\n2\n", "Hardware Skinning example FPS:", HardwareOnly, "",
+		{ "--out-of-step", "--dual-quaternion" } }),
 	caseName<RunCase>);
 
 TEST(ProgramFailure, NoModelInTheWorkingDirectory)
@@ -332,6 +344,7 @@ struct CommandLineCase : NamedCase
 	std::string Out;
 	std::string Err;
 	std::string Model = "";
+	bool DualQuaternion = false;
 };
 
 class CommandLine : public ::testing::TestWithParam<CommandLineCase>
@@ -351,6 +364,7 @@ TEST_P(CommandLine, SetsTheCrowdOrEndsTheProgram)
 	EXPECT_EQ(c.ExitCode, readCommandLine(int(argv.size()), argv.data(), options, out, err));
 	EXPECT_EQ(c.OutOfStep, options.OutOfStep);
 	EXPECT_EQ(c.Model, options.Model);
+	EXPECT_EQ(c.DualQuaternion, options.DualQuaternion);
 	EXPECT_EQ(c.Out, out.str());
 	EXPECT_EQ(c.Err, err.str());
 	EXPECT_EQ('1', options.SkinningKey) << "the answers are the dialogue's";
@@ -370,12 +384,17 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::Values(
 	CommandLineCase{ "ModelAndOutOfStep", { "--out-of-step", "--model", "/a b.b3d" }, -1, true, "", "", "/a b.b3d" },
 	CommandLineCase{ "LastModelCounts", { "--model", "a.x", "--model", "b.x" }, -1, false, "", "", "b.x" },
 	CommandLineCase{ "ModelWithoutAFile", { "--model" }, 2, false, "",
-		std::string("The option --model needs a model file.\n") + CommandLineUsage }),
+		std::string("The option --model needs a model file.\n") + CommandLineUsage },
+	CommandLineCase{ "DualQuaternion", { "--dual-quaternion" }, -1, false, "", "", "", true },
+	CommandLineCase{ "DualQuaternionWithTheOthers", { "--model", "a.x", "--dual-quaternion", "--out-of-step" }, -1, true,
+		"", "", "a.x", true },
+	CommandLineCase{ "DualQuaternionBeforeAnUnknownOne", { "--dual-quaternion", "--quaternion" }, 2, false, "",
+		std::string("Unknown option \"--quaternion\".\n") + CommandLineUsage, "", true }),
 	caseName<CommandLineCase>);
 
 TEST(Usage, ListsEveryOption)
 {
-	for (const char* option : { "--model FILE", "--out-of-step", "--help" })
+	for (const char* option : { "--model FILE", "--out-of-step", "--dual-quaternion", "--help" })
 		EXPECT_NE(std::string::npos, std::string(CommandLineUsage).find(option)) << option;
 }
 

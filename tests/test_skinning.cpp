@@ -1,6 +1,7 @@
 // The skinning callback against small skinned meshes built in code and
 // stand-ins for the driver, the clock and the renderer services.
 
+#include "DualQuaternion.h"
 #include "HWSkinCB.h"
 #include "JointPalette.h"
 #include "support/Cases.h"
@@ -395,9 +396,11 @@ TEST_F(SkinningTest, ANodeWithoutSkinnedMeshIsLeftAlone)
 class Constants : public SkinningTest
 {
 protected:
-	void attach(video::E_DRIVER_TYPE driver, bool lighting, u32 interval = 17, u32 joints = 1)
+	void attach(video::E_DRIVER_TYPE driver, bool lighting, u32 interval = 17, u32 joints = 1,
+		bool dualQuaternion = false)
 	{
 		Device->Driver.Type = driver;
+		Callback->blendDualQuaternions(dualQuaternion);
 		scene::IAnimatedMeshSceneNode* node = makeNode(joints, {});
 		node->setMaterialFlag(video::EMF_LIGHTING, lighting);
 		attachQuietly(node, interval);
@@ -555,6 +558,52 @@ TEST_F(Constants, PaletteEntryIsAnimatedTimesInversedBindPose)
 		EXPECT_FLOAT_EQ(expected[i], palette[12 + i]) << "element " << i;
 }
 
+TEST_F(Constants, DualQuaternionPaletteHoldsEachJointsMotionInTwoRows)
+{
+	attach(video::EDT_OPENGL, false, 17, 2, true);
+	EXPECT_TRUE(Callback->blendsDualQuaternions());
+	scene::ISkinnedMesh::SJoint* joint = Mesh->getAllJoints()[1];
+	joint->GlobalAnimatedMatrix.setRotationDegrees(core::vector3df(30, 90, 0));
+	joint->GlobalAnimatedMatrix.setTranslation(core::vector3df(1, 2, 3));
+	joint->GlobalInversedMatrix.makeIdentity();
+	joint->GlobalInversedMatrix.setTranslation(core::vector3df(0, 0, 1));
+	const core::matrix4 skinning = joint->GlobalAnimatedMatrix * joint->GlobalInversedMatrix;
+
+	// The rotation (x, y, z, w), then the dual part: a unit dual quaternion
+	// that moves points as the skinning matrix does.
+	const std::vector<f32> palette = draw(1000).Constants.at(0).Floats;
+	ASSERT_EQ(16u, palette.size());
+	DualQuaternion motion;
+	std::copy(palette.begin() + 8, palette.begin() + 12, motion.Real);
+	std::copy(palette.begin() + 12, palette.end(), motion.Dual);
+	EXPECT_NEAR(1.f, realDot(motion, motion), 1e-5);
+	for (const core::vector3df& point : { core::vector3df(0, 0, 0), core::vector3df(1, -2, 5), core::vector3df(-3, 4, 0.5f) })
+	{
+		core::vector3df expected;
+		skinning.transformVect(expected, point);
+		const core::vector3df moved = transformPoint(motion, point);
+		EXPECT_LT(moved.getDistanceFrom(expected), 1e-4) << point.X << " " << point.Y << " " << point.Z;
+	}
+	const f32 standingStill[8] = { 0, 0, 0, 1, 0, 0, 0, 0 };
+	for (int i = 0; i < 8; ++i)
+		EXPECT_NEAR(standingStill[i], palette[i], 1e-6) << "the joint standing still, element " << i;
+}
+
+TEST_F(Constants, AScaledJointKeepsTheLinearBlendAndSaysSo)
+{
+	Device->Driver.Type = video::EDT_OPENGL;
+	scene::IAnimatedMeshSceneNode* node = makeNode(2, {});
+	skinnedMesh(node)->getAllJoints()[1]->GlobalAnimatedMatrix.setScale(core::vector3df(1, 1.1f, 1));
+	Callback->blendDualQuaternions(true);
+	const std::string errors = errorsOf([&] { attachQuietly(node); });
+	EXPECT_NE(std::string::npos, errors.find("hardware skinning blends this model linearly")) << errors;
+	EXPECT_FALSE(Callback->blendsDualQuaternions());
+	EXPECT_EQ(24u, draw(1000).Constants.at(0).Floats.size()) << "three rows a joint";
+	const std::string& program = Device->Driver.Gpu.Registrations.back().Program;
+	EXPECT_EQ(std::string::npos, program.find("#define DualQuaternion")) << program.substr(0, 80);
+	EXPECT_NE(std::string::npos, program.find("#define MaxJoints " + std::to_string(paletteSize(&Device->Driver, AffineJointRows)) + "\n"));
+}
+
 TEST_F(Constants, MeshWithoutJointsGetsAnEmptyPalette)
 {
 	attach(video::EDT_OPENGL, false, 17, 0);
@@ -675,6 +724,7 @@ struct DefineCase : NamedCase
 {
 	const char* Program;
 	const char* Expected;
+	bool DualQuaternion = false;
 };
 
 class PaletteDefine : public ::testing::TestWithParam<DefineCase>
@@ -683,25 +733,34 @@ class PaletteDefine : public ::testing::TestWithParam<DefineCase>
 
 TEST_P(PaletteDefine, StandsBeforeTheProgramTextAfterItsVersion)
 {
-	EXPECT_EQ(GetParam().Expected, withPaletteSize(GetParam().Program, 76));
+	EXPECT_EQ(GetParam().Expected, withPaletteSize(GetParam().Program, 76, GetParam().DualQuaternion));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, PaletteDefine, ::testing::Values(
 	DefineCase{ "Glsl", "#version 110\nuniform vec4 a;\n", "#version 110\n#define MaxJoints 76\n#line 2\nuniform vec4 a;\n" },
-	DefineCase{ "Hlsl", "float4 a;\n", "#define MaxJoints 76\n#line 1\nfloat4 a;\n" }),
+	DefineCase{ "Hlsl", "float4 a;\n", "#define MaxJoints 76\n#line 1\nfloat4 a;\n" },
+	DefineCase{ "GlslDualQuaternion", "#version 110\nuniform vec4 a;\n",
+		"#version 110\n#define MaxJoints 76\n#define DualQuaternion 1\n#line 2\nuniform vec4 a;\n", true },
+	DefineCase{ "HlslDualQuaternion", "float4 a;\n", "#define MaxJoints 76\n#define DualQuaternion 1\n#line 1\nfloat4 a;\n",
+		true }),
 	caseName<DefineCase>);
 
-TEST_F(SkinningTest, TheVertexProgramIsBuiltWithItsPaletteSize)
+TEST_F(SkinningTest, TheVertexProgramIsBuiltWithItsPaletteSizeAndBlend)
 {
-	for (video::E_DRIVER_TYPE driver : { video::EDT_DIRECT3D9, video::EDT_OPENGL })
-	{
-		Device->Driver.Type = driver;
-		attachQuietly(makeNode(1, { { 0, 0, 0 } }));
-		const std::string define = "#define MaxJoints " + std::to_string(paletteSize(&Device->Driver, AffineJointRows)) + "\n";
-		const std::string& program = Device->Driver.Gpu.Registrations.back().Program;
-		EXPECT_NE(std::string::npos, program.find(define)) << program.substr(0, 80);
-		EXPECT_NE(std::string::npos, program.find("JointTransform[MaxJoints * 3]"));
-	}
+	for (bool dualQuaternion : { false, true })
+		for (video::E_DRIVER_TYPE driver : { video::EDT_DIRECT3D9, video::EDT_OPENGL })
+		{
+			Device->Driver.Type = driver;
+			Callback->blendDualQuaternions(dualQuaternion);
+			attachQuietly(makeNode(1, { { 0, 0, 0 } }));
+			const u32 rows = dualQuaternion ? DualQuaternionJointRows : AffineJointRows;
+			const std::string define = "#define MaxJoints " + std::to_string(paletteSize(&Device->Driver, rows)) + "\n"
+				+ (dualQuaternion ? "#define DualQuaternion 1\n" : "#line");
+			const std::string& program = Device->Driver.Gpu.Registrations.back().Program;
+			EXPECT_NE(std::string::npos, program.find(define)) << program.substr(0, 80);
+			EXPECT_NE(std::string::npos, program.find("JointTransform[MaxJoints * " + std::to_string(rows) + "]"));
+			EXPECT_EQ(dualQuaternion, Callback->blendsDualQuaternions());
+		}
 }
 
 // --- Chunks: a mesh of more joints than a palette holds is drawn in
@@ -857,15 +916,26 @@ u32 literalRegisters(const std::string& source)
 }
 } // namespace
 
-TEST_F(Constants, Direct3D9LargestLitPaletteFitsVs20)
+struct BlendCase : NamedCase
 {
-	const u32 joints = direct3D9PaletteSize(AffineJointRows);
+	bool DualQuaternion;
+	u32 Rows;
+};
+
+class LargestPalette : public Constants, public ::testing::WithParamInterface<BlendCase>
+{
+};
+
+TEST_P(LargestPalette, Direct3D9LargestLitPaletteFitsVs20)
+{
+	const u32 rows = GetParam().Rows;
+	const u32 joints = direct3D9PaletteSize(rows);
 	const std::string output = compileWithGlslang("-D -V -S vert -e vertexMain -q -o HWSkin-largest.spv -DMaxJoints="
-		+ std::to_string(joints), "HWSkin.hlsl");
+		+ std::to_string(joints) + (GetParam().DualQuaternion ? " -DDualQuaternion=1" : ""), "HWSkin.hlsl");
 	ASSERT_NE(std::string::npos, output.find("exit=0")) << output;
 
 	// Every constant the callback sets, at its size, in the program's layout.
-	attach(video::EDT_DIRECT3D9, true, 17, joints);
+	attach(video::EDT_DIRECT3D9, true, 17, joints, GetParam().DualQuaternion);
 	const RecordingServices services = draw(1000);
 	u32 uniformRegisters = 0;
 	for (const RecordingServices::Constant& constant : services.Constants)
@@ -886,12 +956,20 @@ TEST_F(Constants, Direct3D9LargestLitPaletteFitsVs20)
 	std::ifstream file("HWSkin.hlsl");
 	std::stringstream text;
 	text << file.rdbuf();
-	const u32 used = uniformRegisters + literalRegisters(text.str());
+	const u32 literals = literalRegisters(text.str());
+	const u32 used = uniformRegisters + literals;
 	RecordProperty("Registers", std::to_string(used));
 	printf("%u joints: %u of vs_2_0's 256 constant registers\n", joints, used);
 	EXPECT_LE(used, 256u);
-	EXPECT_GT(used + AffineJointRows, 256u) << "one joint more would fit";
+	// The palette leaves four registers to the literal numbers, used or not.
+	const u32 literalReserve = 4;
+	EXPECT_LE(literals, literalReserve);
+	EXPECT_GT(uniformRegisters + literalReserve + rows, 256u) << "one joint more would fit";
 }
+
+INSTANTIATE_TEST_SUITE_P(Blends, LargestPalette, ::testing::Values(
+	BlendCase{ { "Linear" }, false, AffineJointRows }, BlendCase{ { "DualQuaternion" }, true, DualQuaternionJointRows }),
+	caseName<BlendCase>);
 
 struct CompileCase : NamedCase
 {
@@ -911,9 +989,18 @@ TEST_P(VertexProgram, CompilesAtItsPaletteSize)
 	EXPECT_NE(std::string::npos, output.find("exit=0")) << output;
 }
 
+// Each program in both blends, the dual quaternion blend with the palette of
+// two rows a joint.
 INSTANTIATE_TEST_SUITE_P(Programs, VertexProgram, ::testing::Values(
 	CompileCase{ "HWSkinV", "HWSkinV.glsl", "-l -S vert --glsl-version 110", openGLPaletteSize(16384, AffineJointRows) },
 	CompileCase{ "HWSkinVSmallest", "HWSkinV.glsl", "-l -S vert --glsl-version 110", 1 },
 	CompileCase{ "HWSkinV_lights", "HWSkinV_lights.glsl", "-l -S vert --glsl-version 110", openGLPaletteSize(16384, AffineJointRows) },
-	CompileCase{ "HWSkin", "HWSkin.hlsl", "-D -V -S vert -e vertexMain -o HWSkin.spv", direct3D9PaletteSize(AffineJointRows) }),
+	CompileCase{ "HWSkin", "HWSkin.hlsl", "-D -V -S vert -e vertexMain -o HWSkin.spv", direct3D9PaletteSize(AffineJointRows) },
+	CompileCase{ "HWSkinVDualQuaternion", "HWSkinV.glsl", "-l -S vert --glsl-version 110 -DDualQuaternion=1",
+		openGLPaletteSize(16384, DualQuaternionJointRows) },
+	CompileCase{ "HWSkinVDualQuaternionSmallest", "HWSkinV.glsl", "-l -S vert --glsl-version 110 -DDualQuaternion=1", 1 },
+	CompileCase{ "HWSkinV_lightsDualQuaternion", "HWSkinV_lights.glsl", "-l -S vert --glsl-version 110 -DDualQuaternion=1",
+		openGLPaletteSize(16384, DualQuaternionJointRows) },
+	CompileCase{ "HWSkinDualQuaternion", "HWSkin.hlsl", "-D -V -S vert -e vertexMain -o HWSkinDualQuaternion.spv -DDualQuaternion=1",
+		direct3D9PaletteSize(DualQuaternionJointRows) }),
 	caseName<CompileCase>);
