@@ -11,6 +11,7 @@
 #include "XFile.h"
 #include "support/Cases.h"
 #include "support/Console.h"
+#include "support/Fixtures.h"
 #include "support/Pictures.h"
 #include "support/TemporaryDirectory.h"
 
@@ -26,96 +27,6 @@ using namespace irr;
 
 namespace
 {
-// Adds a ring of `segments` vertices at height y around (x, z), every one
-// pulled by the given joints (index in mesh.Skin, weight), and joins it to
-// the ring added before unless it is the first.
-void addRing(xfile::Mesh& mesh, float x, float y, float z, float radius, int segments,
-	const std::vector<std::pair<int, float>>& pulls, bool first)
-{
-	const float Pi = 3.14159265f;
-	for (int k = 0; k < segments; ++k)
-	{
-		const float a = 2 * Pi * k / segments;
-		const unsigned v = unsigned(mesh.Positions.size());
-		mesh.Positions.push_back({ x + radius * std::cos(a), y, z + radius * std::sin(a) });
-		mesh.Normals.push_back({ std::cos(a), 0, std::sin(a) });
-		for (const auto& pull : pulls)
-			mesh.Skin[pull.first].Weights.push_back({ v, pull.second });
-		if (!first)
-		{
-			const unsigned below = v - segments, next = v - k + (k + 1) % segments;
-			mesh.Triangles.push_back({ below, v, next - segments });
-			mesh.Triangles.push_back({ next - segments, v, next });
-		}
-	}
-}
-
-// Colours the mesh by one untextured material and adds it and its animation
-// to the model.
-void finish(xfile::Model& model, xfile::Mesh& mesh, xfile::Rgba diffuse, xfile::Rgb emissive,
-	const char* animation, const std::vector<xfile::Animation>& animations)
-{
-	xfile::Material material;
-	material.Diffuse = diffuse;
-	material.Emissive = emissive;
-	mesh.Materials = { material };
-	model.Meshes.push_back(mesh);
-	model.Animation = { animation, 25, animations };
-}
-
-// A tube 60 tall on a chain of five joints, coloured by its material and not
-// textured. Every vertex is pulled by three or four joints with unequal,
-// smoothly fading weights; the top rings are pulled by all five, the last
-// and strongest in joint order. At mid-animation every joint is bent
-// sideways and the middle one twisted.
-xfile::Model bendingTube()
-{
-	const int JointCount = 5;
-	const float JointStep = 12, Radius = 8, Pi = 3.14159265f;
-	const int Rings = 31, Segments = 16;
-
-	xfile::Model model;
-	xfile::Mesh mesh;
-	std::vector<xfile::Animation> animations;
-	for (int j = 0; j < JointCount; ++j)
-	{
-		const std::string name = "Joint" + std::to_string(j);
-		const xfile::Vector3 offset{ 0, j ? JointStep : 0, 0 };
-		model.Frames.push_back({ name, j - 1, xfile::translation(offset) });
-		mesh.Skin.push_back({ name, {}, xfile::translation({ 0, -JointStep * j, 0 }) });
-
-		// Bend about z, and twist the middle joint about y, at tick 30.
-		const float bend = (j ? 30.f : 10.f) * Pi / 360, twist = (j == 2 ? 40.f : 0.f) * Pi / 360;
-		const xfile::Quaternion rest{ 1, 0, 0, 0 };
-		const xfile::Quaternion bent{ std::cos(bend) * std::cos(twist), -std::sin(bend) * std::sin(twist),
-			std::cos(bend) * std::sin(twist), std::sin(bend) * std::cos(twist) };
-		animations.push_back({ name, { { 0, rest }, { 30, bent }, { 60, rest } }, {},
-			{ { 0, offset }, { 60, offset } } });
-	}
-
-	for (int r = 0; r < Rings; ++r)
-	{
-		const float y = 2.f * r;
-		// Each joint pulls the rings within 20 of its bone's middle, fading.
-		std::vector<float> strengths(JointCount);
-		for (int j = 0; j < JointCount; ++j)
-			strengths[j] = std::max(0.f, 1.f - std::fabs(y - JointStep * (j + 0.5f)) / 20.f);
-		if (r >= Rings - 3)
-			strengths = { 0.1f, 0.1f, 0.1f, 0.1f, 0.6f };
-		float sum = 0;
-		for (float s : strengths)
-			sum += s;
-
-		std::vector<std::pair<int, float>> pulls;
-		for (int j = 0; j < JointCount; ++j)
-			if (strengths[j] > 0)
-				pulls.push_back({ j, strengths[j] / sum });
-		addRing(mesh, 0, y, 0, Radius, Segments, pulls, r == 0);
-	}
-	finish(model, mesh, { 0.9f, 0.45f, 0.1f, 1 }, { 0.1f, 0.05f, 0 }, "Bend", animations);
-	return model;
-}
-
 // Twelve tentacles of thirteen joints each, 156 joints, coloured violet by
 // their material. Each is a tube whose rings are pulled by the joint they
 // stand on, the one above and, weakly, the one below. At mid-animation every
