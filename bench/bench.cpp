@@ -1,10 +1,12 @@
 // Compares the frame rates of the three skinning modes: hardware (vertex
 // program), engine (CPU) and none, with lighting off and on, for the demo's
 // crowd of 42 and for larger crowds; with --out-of-step, for the crowd in step
-// and for the crowd out of step, where skinning on the CPU costs per character.
+// and for the crowd out of step, where skinning on the CPU costs per character;
+// with --dual-quaternion, also hardware skinning that blends the joints as
+// dual quaternions (mode hardware-dq).
 //
 //   hwskinbench [--frames N] [--warmup N] [--repeat N] [--sizes 42,168,672] [--out DIR] [--out-of-step]
-//               [--model FILE]
+//               [--dual-quaternion] [--model FILE]
 //
 // Every run builds the demo's own scene in a fresh process (the skinning
 // callback lives as long as its process), holds the camera where it sees the
@@ -47,8 +49,12 @@ struct Mode
 {
 	const char* Name;
 	char SkinningKey;
+	bool DualQuaternion;
 };
-const Mode Modes[] = { { "hardware", '1' }, { "engine", '2' }, { "none", '3' } };
+// The unskinned mode, every other one's measure, comes last.
+const Mode Modes[] = { { "hardware", '1', false }, { "hardware-dq", '1', true }, { "engine", '2', false },
+	{ "none", '3', false } };
+const Mode& DualQuaternionMode = Modes[1];
 
 struct Lighting
 {
@@ -103,10 +109,10 @@ CrowdLayout layoutFor(u32 characters)
 }
 
 // One measured run in this process; prints one result line for the parent.
-int runOne(char skinning, char lighting, const char* crowd, u32 characters, u32 warmup, u32 frames,
-	const std::string& png, const std::string& model)
+int runOne(char skinning, bool dualQuaternion, char lighting, const char* crowd, u32 characters, u32 warmup,
+	u32 frames, const std::string& png, const std::string& model)
 {
-	const RunOptions options{ '2', skinning, lighting, strcmp(crowd, Crowds[1].Name) == 0, model };
+	const RunOptions options{ '2', skinning, lighting, strcmp(crowd, Crowds[1].Name) == 0, model, dualQuaternion };
 	DemoDevice demo(options);
 	IrrlichtDevice* device = demo.device();
 	if (!device)
@@ -146,7 +152,7 @@ Result measure(const Mode& mode, const Lighting& lighting, const Crowd& crowd, u
 	u32 frames, const std::string& png, const std::string& model)
 {
 	const ChildResult child = runChild({ thisProgram(), "--run", std::string(1, mode.SkinningKey),
-		std::string(1, lighting.LightingKey), crowd.Name, std::to_string(characters), std::to_string(warmup),
+		mode.DualQuaternion ? "dq" : "linear", std::string(1, lighting.LightingKey), crowd.Name, std::to_string(characters), std::to_string(warmup),
 		std::to_string(frames), png, model }, RunSeconds);
 	Result result;
 	std::istringstream lines(child.Output);
@@ -201,21 +207,24 @@ int main(int argc, char** argv)
 	const int probed = runProbeIfAsked(argc, argv);
 	if (probed >= 0)
 		return probed;
-	if (argc == 10 && strcmp(argv[1], "--run") == 0)
-		return runOne(argv[2][0], argv[3][0], argv[4], u32(atoi(argv[5])), u32(atoi(argv[6])),
-			u32(atoi(argv[7])), argv[8], argv[9]);
+	if (argc == 11 && strcmp(argv[1], "--run") == 0)
+		return runOne(argv[2][0], strcmp(argv[3], "dq") == 0, argv[4][0], argv[5], u32(atoi(argv[6])),
+			u32(atoi(argv[7])), u32(atoi(argv[8])), argv[9], argv[10]);
 
 	u32 frames = 60, warmup = 10, repeat = 3;
 	std::vector<u32> sizes = { 42, 168, 672 };
 	std::string out = ".";
 	std::string model;
 	u32 crowds = 1;
+	bool dualQuaternion = false;
 	int i = 1;
 	for (; i < argc; ++i)
 	{
 		const bool hasValue = i + 1 < argc;
 		if (strcmp(argv[i], "--out-of-step") == 0)
 			crowds = 2;
+		else if (strcmp(argv[i], "--dual-quaternion") == 0)
+			dualQuaternion = true;
 		else if (hasValue && strcmp(argv[i], "--frames") == 0)
 			frames = u32(atoi(argv[++i]));
 		else if (hasValue && strcmp(argv[i], "--warmup") == 0)
@@ -234,7 +243,7 @@ int main(int argc, char** argv)
 	if (i != argc || frames == 0 || repeat == 0 || sizes.empty())
 	{
 		fprintf(stderr, "usage: %s [--frames N] [--warmup N] [--repeat N] [--sizes 42,168,672] [--out DIR]"
-			" [--out-of-step] [--model FILE]\n", argv[0]);
+			" [--out-of-step] [--dual-quaternion] [--model FILE]\n", argv[0]);
 		return 2;
 	}
 	ModelFacts facts;
@@ -254,8 +263,9 @@ int main(int argc, char** argv)
 		for (const Lighting& lighting : Lightings)
 			for (u32 crowd = 0; crowd < crowds; ++crowd)
 				for (const Mode& mode : Modes)
-					configurations.push_back({ size, layoutFor(size).Columns * layoutFor(size).Rows, &mode,
-						&lighting, &Crowds[crowd], {} });
+					if (dualQuaternion || &mode != &DualQuaternionMode)
+						configurations.push_back({ size, layoutFor(size).Columns * layoutFor(size).Rows, &mode,
+							&lighting, &Crowds[crowd], {} });
 
 	// Rounds over all configurations, so that a slow spell of the machine
 	// falls on every mode alike; the table shows each one's median.
@@ -274,19 +284,20 @@ int main(int argc, char** argv)
 	}
 
 	fprintf(csv, "mode,lighting,crowd,characters,frames,seconds,fps,cpu_ms_per_frame,ratio_to_none\n");
-	printf("%-9s %-8s %-11s %10s %6s %8s %8s %9s %8s\n", "mode", "lighting", "crowd", "characters", "frames",
+	printf("%-11s %-8s %-11s %10s %6s %8s %8s %9s %8s\n", "mode", "lighting", "crowd", "characters", "frames",
 		"seconds", "fps", "cpu ms/f", "vs none");
 	bool allOk = true;
 	for (size_t c = 0; c < configurations.size(); ++c)
 	{
 		const Configuration& configuration = configurations[c];
-		// The unskinned run of the same size, lighting and crowd ends each group of three.
-		const Result none = median(configurations[c - c % 3 + 2].Results);
+		// The unskinned run of the same size, lighting and crowd ends each group of modes.
+		const size_t group = dualQuaternion ? 4 : 3;
+		const Result none = median(configurations[c - c % group + group - 1].Results);
 		const Result r = median(configuration.Results);
 		const double fps = r.Ok ? frames / r.Seconds : 0;
 		const double ratio = none.Ok && r.Ok ? none.Seconds / r.Seconds : 0;
 		allOk = allOk && r.Ok;
-		printf("%-9s %-8s %-11s %10u %6u %8.2f %8.2f %9.2f %8.2f%s\n", configuration.Skinning->Name,
+		printf("%-11s %-8s %-11s %10u %6u %8.2f %8.2f %9.2f %8.2f%s\n", configuration.Skinning->Name,
 			configuration.Light->Name, configuration.Steps->Name, configuration.Characters, frames, r.Seconds,
 			fps, 1000 * r.CpuSeconds / frames, ratio, r.Ok ? "" : "  (failed)");
 		fprintf(csv, "%s,%s,%s,%u,%u,%.4f,%.3f,%.3f,%.4f\n", configuration.Skinning->Name,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Draws the benchmark's table as a chart:  bench-chart.sh CSV PNG [NOTE]
 #
-# Frames per second by crowd size, one line per skinning mode, lighting off
+# Frames per second by crowd size, one line per skinning mode (hardware,
+# hardware-dq for its dual quaternion blend, engine, none), lighting off
 # and lighting on side by side; NOTE (for example the machine) goes under the
 # title. Columns are found by their names in the header: mode, lighting,
 # characters and fps, and crowd when present, whose out-of-step runs get
@@ -59,10 +60,10 @@ smallest=${sizes%% *}
 largest=${sizes##* }
 
 # Each mode keeps its colour in both panels; out-of-step runs are dashed.
-declare -A colour=([hardware]="#1b9e77" [engine]="#d95f02" [none]="#7570b3")
+declare -A colour=([hardware]="#1b9e77" [hardware-dq]="#e7298a" [engine]="#d95f02" [none]="#7570b3")
 panel() {
   local lighting=$1 plots="" file mode crowd label dashes
-  for mode in hardware engine none; do
+  for mode in hardware hardware-dq engine none; do
     for crowd in in-step out-of-step; do
       file=$work/$lighting.$mode.$crowd.dat
       [ -e "$file" ] || continue

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates the images that the README shows, on this machine:
 #   docs/crowd-hardware-lit.png  the demo's window, hardware skinning, lit
+#   docs/twisted-tube.png        skincheck --dual-quaternion of the twisted tube
 #   docs/bench.png               the chart of a full benchmark run
 # and rewrites the README's line that says which machine and renderer the
 # chart came from. Arguments go to the benchmark (the default, the full run,
@@ -39,6 +40,18 @@ cpu=$(grep -m1 '^model name' /proc/cpuinfo | sed 's/.*: //' || true)
 . /etc/os-release
 machine="$PRETTY_NAME, $(nproc) cores${cpu:+ ($cpu)}, Mesa $mesa $renderer, $opengl"
 
+# The twisted tube at mid-twist: hardware skinning's dual quaternion blend
+# beside the engine's linear blend.
+echo "skincheck of the twisted tube..."
+"$build/figuregen" "$work/twisted-tube.x" --twist 150
+"$root/scripts/with-display.sh" "$build/skincheck" "$work/twisted-tube.x" --frame 30 --dual-quaternion \
+  --out "$work/tube" >"$work/tube.log" 2>&1 || {
+  cat "$work/tube.log" >&2
+  echo "docs-images.sh: skincheck of the twisted tube failed." >&2
+  exit 1
+}
+mv "$work/tube/compare.png" "$work/twisted-tube.png"
+
 echo "Benchmark on $machine..."
 "$root/scripts/bench.sh" --out "$work/bench" "$@"
 "$root/scripts/bench-chart.sh" "$work/bench/bench.csv" "$work/bench.png" "$machine"
@@ -50,8 +63,8 @@ grep -q '^Chart measured on ' "$root/README.md" || {
   exit 1
 }
 mkdir -p "$root/docs"
-mv "$work/crowd-hardware-lit.png" "$work/bench.png" "$root/docs/"
+mv "$work/crowd-hardware-lit.png" "$work/twisted-tube.png" "$work/bench.png" "$root/docs/"
 cp "$work/bench/bench.csv" "$root/docs/bench.csv"
 awk -v line="$line" '/^Chart measured on /{ $0 = line } { print }' "$root/README.md" >"$work/README.md"
 cat "$work/README.md" >"$root/README.md"
-echo "Written: docs/crowd-hardware-lit.png, docs/bench.png, docs/bench.csv; README: $line"
+echo "Written: docs/crowd-hardware-lit.png, docs/twisted-tube.png, docs/bench.png, docs/bench.csv; README: $line"

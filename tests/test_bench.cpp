@@ -102,3 +102,37 @@ TEST_F(Benchmark, OutOfStepAddsItsOwnRowsAndScreenshots)
 			image->drop();
 	}
 }
+
+// With --dual-quaternion, hardware skinning is measured in both blends: each
+// group of runs gains a hardware-dq row before the engine's, and its
+// screenshot shows the same crowd, apart from the dwarf's bends.
+TEST_F(Benchmark, DualQuaternionAddsItsOwnRowsAndScreenshots)
+{
+	run("--dual-quaternion");
+	ASSERT_EQ(9u, rows.size()) << "a header and eight runs";
+	const char* const modes[] = { "hardware", "hardware-dq", "engine", "none" };
+	for (size_t r = 1; r < rows.size(); ++r)
+	{
+		const size_t run = r - 1;
+		const std::string start = std::string(modes[run % 4]) + "," + (run < 4 ? "off" : "on") + ",in-step,42,3,";
+		EXPECT_EQ(0u, rows[r].find(start)) << rows[r];
+		if (run % 4 == 3)
+		{
+			EXPECT_EQ(",1.0000", rows[r].substr(rows[r].size() - 7)) << "the unskinned run is its own measure";
+		}
+	}
+
+	for (const char* lighting : { "off", "on" })
+	{
+		SCOPED_TRACE(lighting);
+		const std::string suffix = std::string("-") + lighting + "-42.png";
+		irr::video::IImage* dualQuaternion = loadImage(out + "/hardware-dq" + suffix);
+		irr::video::IImage* engine = loadImage(out + "/engine" + suffix);
+		irr::video::IImage* none = loadImage(out + "/none" + suffix);
+		ASSERT_TRUE(dualQuaternion && engine && none);
+		EXPECT_LT(differingFraction(dualQuaternion, engine, 8), 0.02);
+		EXPECT_GT(differingFraction(none, dualQuaternion, 8), 0.005) << "the bind pose differs";
+		for (irr::video::IImage* image : { dualQuaternion, engine, none })
+			image->drop();
+	}
+}

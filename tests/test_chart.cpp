@@ -136,6 +136,24 @@ TEST_F(BenchChart, OutOfStepRunsHaveLinesOfTheirOwn)
 	EXPECT_GT(differingFraction(inStep, both, 8), 0.005);
 }
 
+TEST_F(BenchChart, DualQuaternionRunsHaveLinesOfTheirOwn)
+{
+	// Runs of the dual quaternion blend as fast as the linear ones: drawn on
+	// the hardware lines they would leave the chart as it was.
+	std::vector<BenchRun> runs = inStepRuns({ 42, 168, 672 });
+	irr::video::IImage* linearOnly = chart("linear-only", ColumnsWithCrowd, runs);
+	for (const BenchRun& run : inStepRuns({ 42, 168, 672 }))
+		if (run.Mode == "hardware")
+		{
+			BenchRun dualQuaternion = run;
+			dualQuaternion.Mode = "hardware-dq";
+			runs.push_back(dualQuaternion);
+		}
+	irr::video::IImage* both = chart("both-blends", ColumnsWithCrowd, runs);
+	ASSERT_TRUE(linearOnly && both);
+	EXPECT_GT(differingFraction(linearOnly, both, 8), 0.005);
+}
+
 TEST_F(BenchChart, OneCrowdSizeShowsEveryModeAsAPoint)
 {
 	// A line through a single point draws nothing: the chart would not

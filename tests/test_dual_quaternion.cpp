@@ -243,14 +243,14 @@ protected:
 	{
 		Device = createDevice(video::EDT_NULL);
 		Device->getLogger()->setLogLevel(ELL_ERROR);
-		std::string text = xfile::toText(twistedTube(150));
+		std::string text = xfile::toText(figure::twistedTube(150));
 		io::IReadFile* file = Device->getFileSystem()->createMemoryReadFile(text.data(), s32(text.size()), "tube.x");
 		scene::IAnimatedMesh* loaded = Device->getSceneManager()->getMesh(file);
 		file->drop();
 		ASSERT_TRUE(loaded && loaded->getMeshType() == scene::EAMT_SKINNED);
 		Mesh = static_cast<scene::ISkinnedMesh*>(loaded);
 		Pose = bindPoseOf(Mesh);
-		Joints = jointMatricesAt(Mesh, f32(TwistedTubeTick));
+		Joints = jointMatricesAt(Mesh, f32(figure::TwistedTubeTick));
 	}
 
 	void TearDown() override { Device->drop(); }
@@ -262,7 +262,7 @@ protected:
 		std::pair<f32, f32> range(1e9f, 0.f);
 		for (const core::vector3df& p : skinned.Positions)
 		{
-			const f32 r = core::vector2df(p.X, p.Z).getLength() / TwistedTubeRadius;
+			const f32 r = core::vector2df(p.X, p.Z).getLength() / figure::TwistedTubeRadius;
 			range = { std::min(range.first, r), std::max(range.second, r) };
 		}
 		return range;
@@ -276,7 +276,7 @@ protected:
 
 TEST_F(TwistedTube, EveryJointTurnsAFurther150DegreesAboutTheAxis)
 {
-	ASSERT_EQ(size_t(TwistedTubeJoints), Joints.size());
+	ASSERT_EQ(size_t(figure::TwistedTubeJoints), Joints.size());
 	for (size_t j = 0; j < Joints.size(); ++j)
 	{
 		EXPECT_TRUE(isRigid(Joints[j])) << "joint " << j;

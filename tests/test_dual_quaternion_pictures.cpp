@@ -106,7 +106,7 @@ protected:
 	video::IImage* renderTube(float twistDegrees, const Skinning& how, std::string* printed = nullptr,
 		std::string* errors = nullptr)
 	{
-		const xfile::Model tube = twistedTube(twistDegrees);
+		const xfile::Model tube = figure::twistedTube(twistDegrees);
 		return render(&tube, twistDegrees == 0 ? "untwisted-tube" : "twisted-tube", how, printed, errors);
 	}
 
@@ -167,7 +167,7 @@ TEST_P(DualQuaternionPictures, TheDualQuaternionBlendKeepsTheSilhouetteTheLinear
 
 TEST_P(DualQuaternionPictures, ATubeWhoseJointScalesIsBlendedLinearly)
 {
-	const xfile::Model bulging = twistedTube(150, 1.5f);
+	const xfile::Model bulging = figure::twistedTube(150, 1.5f);
 	std::string printed, errors;
 	video::IImage* asked = render(&bulging, "bulging-tube", HardwareDualQuaternion, &printed, &errors);
 	video::IImage* linear = render(&bulging, "bulging-tube", HardwareLinear);

@@ -10,6 +10,7 @@
 #include "support/Console.h"
 #include "support/DemoProcess.h"
 #include "support/FixtureModels.h"
+#include "support/Fixtures.h"
 #include "support/Pictures.h"
 #include "support/TemporaryDirectory.h"
 
@@ -386,6 +387,36 @@ TEST(SkinCheckReport, CountsInfluencesAndWeightsOfEveryVertex)
 		printed.str());
 	mesh->drop();
 	device->drop();
+}
+
+// With --dual-quaternion, the hardware picture blends the joints as dual
+// quaternions and the engine's stays linear: on the twisted tube the two
+// part, and the report says by how much.
+TEST(SkinCheck, DualQuaternionHardwareIsComparedWithTheEnginesLinearBlend)
+{
+	TemporaryDirectory directory;
+	writeFile(directory.file("tube.x"), xfile::toText(figure::twistedTube(150)));
+	const Ended linear = runIn(directory.path(), "skincheck", "tube.x --frame 30 --out linear");
+	const Ended blended = runIn(directory.path(), "skincheck", "tube.x --frame 30 --dual-quaternion --out blended");
+	EXPECT_EQ(0, linear.ExitCode) << linear.Output;
+	EXPECT_TRUE(contains(linear.Output, "Hardware skinning blends the joints linearly.\n")) << linear.Output;
+	EXPECT_EQ(0, blended.ExitCode) << blended.Output;
+	EXPECT_TRUE(contains(blended.Output, "Hardware skinning blends the joints as dual quaternions.\n")) << blended.Output;
+	std::smatch share;
+	ASSERT_TRUE(std::regex_search(blended.Output, share, std::regex(
+		"Hardware skinning's dual quaternion blend and the engine's linear blend differ on ([0-9.]+)% of the character's pixels\\.")))
+		<< blended.Output;
+	EXPECT_GT(std::stod(share[1]), 5.0) << "the linear blend pinches the tube";
+
+	video::IImage* pictures[4] = { loadImage(directory.path() + "/linear/engine.png"),
+		loadImage(directory.path() + "/blended/engine.png"), loadImage(directory.path() + "/linear/hardware.png"),
+		loadImage(directory.path() + "/blended/hardware.png") };
+	for (video::IImage* picture : pictures)
+		ASSERT_TRUE(picture);
+	EXPECT_EQ(0.0, differingFraction(pictures[0], pictures[1], 0)) << "the engine's picture stays linear";
+	EXPECT_GT(differingFraction(pictures[2], pictures[3], 8), 0.01) << "the hardware picture is another blend";
+	for (video::IImage* picture : pictures)
+		picture->drop();
 }
 
 TEST(SkinCheck, LightingOnIsSaid)

@@ -77,10 +77,10 @@ xfile::Model tentacles()
 				sum += pull.second;
 			for (auto& pull : pulls)
 				pull = { first + pull.first, pull.second / sum };
-			addRing(mesh, base.X, Step * r / RingsPerJoint, base.Z, Radius, Segments, pulls, r == 0);
+			figure::addRing(mesh, base.X, Step * r / RingsPerJoint, base.Z, Radius, Segments, pulls, r == 0);
 		}
 	}
-	finish(model, mesh, { 0.6f, 0.25f, 0.8f, 1 }, { 0.05f, 0, 0.1f }, "Curl", animations);
+	figure::finish(model, mesh, { 0.6f, 0.25f, 0.8f, 1 }, { 0.05f, 0, 0.1f }, "Curl", animations);
 	return model;
 }
 

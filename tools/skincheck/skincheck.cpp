@@ -8,6 +8,7 @@
 #include "ChildProcess.h"
 #include "Comparison.h"
 #include "Demo.h"
+#include "HWSkinCB.h"
 #include "JointPalette.h"
 #include "ModelProbe.h"
 #include "SkinReport.h"
@@ -25,14 +26,18 @@ using namespace irr;
 namespace
 {
 const char* const Usage =
-	"Usage: skincheck MODEL [--frame F] [--lighting on|off] [--out DIR]\n"
+	"Usage: skincheck MODEL [--frame F] [--lighting on|off] [--dual-quaternion] [--out DIR]\n"
 	"Draws one character of MODEL at frame F (default: a third of the way through its\n"
 	"animation) with hardware skinning, the engine's skinning and none, writes\n"
 	"DIR/hardware.png, DIR/engine.png, DIR/none.png and DIR/compare.png (default DIR:\n"
 	"skincheck-out) and reports the model's skin. Lighting is off by default.\n"
 	"Exit code: 0 when hardware and engine differ on under 1% of the character's\n"
 	"pixels, 1 when on more, 2 when it cannot check (usage, a model that cannot be\n"
-	"loaded, no OpenGL window). It needs a display.\n";
+	"loaded, no OpenGL window). It needs a display.\n"
+	"With --dual-quaternion, hardware skinning blends the joints as dual quaternions\n"
+	"while the engine's picture stays linear: the report says how far the two blends\n"
+	"are apart, and the exit code is 0 when the character is drawn (a model whose\n"
+	"joints scale or shear is blended linearly and checked as without it).\n";
 
 // Hardware and engine may differ on this share of the character's pixels.
 const double AllowedShare = 0.01;
@@ -51,6 +56,16 @@ struct Check
 	char LightingKey = '2';
 	bool FrameGiven = false;
 	double Frame = 0;
+	bool DualQuaternion = false;
+};
+
+// What drawing the modes tells of the model: the report of the model as the
+// engine loads it, and hardware skinning's palette size and blend.
+struct Drawn
+{
+	SkinReport Report;
+	u32 PaletteJoints = 0;
+	bool DualQuaternion = false;
 };
 
 // False on a usage error.
@@ -70,6 +85,8 @@ bool readArguments(int argc, char** argv, Check& check)
 		}
 		else if (argument == "--lighting" && hasValue && (!strcmp(argv[i + 1], "on") || !strcmp(argv[i + 1], "off")))
 			check.LightingKey = strcmp(argv[++i], "on") == 0 ? '1' : '2';
+		else if (argument == "--dual-quaternion")
+			check.DualQuaternion = true;
 		else if (argument == "--out" && hasValue)
 			check.Out = argv[++i];
 		else if (argument.compare(0, 1, "-") == 0 || !check.Model.empty())
@@ -82,11 +99,13 @@ bool readArguments(int argc, char** argv, Check& check)
 
 // One character drawn in one mode, `progress` of the way through its
 // animation; null, with a message, when it cannot be. The engine's mode reads
-// the report of the model as loaded, the hardware mode the palette size.
-video::IImage* drawCharacter(const Check& check, const Mode& mode, f32 progress, SkinReport& report,
-	u32& paletteJoints)
+// the report of the model as loaded, the hardware mode the palette size and
+// the blend.
+video::IImage* drawCharacter(const Check& check, const Mode& mode, f32 progress, Drawn& drawn)
 {
-	const RunOptions options{ '2', mode.SkinningKey, check.LightingKey, false, check.Model };
+	const bool hardware = mode.SkinningKey == '1';
+	const RunOptions options{ '2', mode.SkinningKey, check.LightingKey, false, check.Model,
+		hardware && check.DualQuaternion };
 	DemoDevice demo(options);
 	IrrlichtDevice* device = demo.device();
 	if (!device)
@@ -105,10 +124,14 @@ video::IImage* drawCharacter(const Check& check, const Mode& mode, f32 progress,
 		std::cerr << "skincheck: hardware skinning could not be set up: there is nothing to compare.\n";
 		return 0;
 	}
-	if (mode.SkinningKey == '1')
-		paletteJoints = paletteSize(device->getVideoDriver(), AffineJointRows);
+	if (hardware)
+	{
+		drawn.DualQuaternion = HWSkinCB::instance()->blendsDualQuaternions();
+		drawn.PaletteJoints = paletteSize(device->getVideoDriver(),
+			drawn.DualQuaternion ? DualQuaternionJointRows : AffineJointRows);
+	}
 	if (mode.SkinningKey == '2')
-		report = reportOf(smgr->getMesh(check.Model.c_str()));
+		drawn.Report = reportOf(smgr->getMesh(check.Model.c_str()));
 	holdCameraOverCrowd(smgr->getActiveCamera(), one, demo.framing());
 	return drawStill(device, 0, false, progress);
 }
@@ -155,16 +178,15 @@ int main(int argc, char** argv)
 
 	// Each mode in a device of its own: hardware skinning repacks the mesh.
 	video::IImage* pictures[3] = {};
-	SkinReport report;
-	u32 paletteJoints = 0;
-	bool drawn = true;
-	for (int m = 0; m < 3 && drawn; ++m)
+	Drawn drawn;
+	bool allDrawn = true;
+	for (int m = 0; m < 3 && allDrawn; ++m)
 	{
-		pictures[m] = drawCharacter(check, Modes[m], progress, report, paletteJoints);
-		drawn = pictures[m] != 0;
+		pictures[m] = drawCharacter(check, Modes[m], progress, drawn);
+		allDrawn = pictures[m] != 0;
 	}
 	int exitCode = 2;
-	if (drawn)
+	if (allDrawn)
 	{
 		IrrlichtDevice* writer = createDevice(video::EDT_NULL);
 		video::IVideoDriver* driver = writer->getVideoDriver();
@@ -179,7 +201,7 @@ int main(int argc, char** argv)
 
 		const Comparison comparison = compare(pictures[0], pictures[1]);
 		std::cout << "Model: " << named << "\n";
-		printReport(report, paletteJoints, std::cout);
+		printReport(drawn.Report, drawn.PaletteJoints, std::cout);
 		std::cout << "Frame: " << frame << " of 0 to " << lastFrame << ", lighting "
 			<< (check.LightingKey == '1' ? "on" : "off") << "\n"
 			<< "Pictures: " << check.Out << "/hardware.png, engine.png, none.png; side by side: compare.png\n";
@@ -189,6 +211,12 @@ int main(int argc, char** argv)
 		{
 			std::cout << "The character is not in the picture: there is nothing to compare.\n";
 			exitCode = 1;
+		}
+		else if (drawn.DualQuaternion)
+		{
+			std::cout << "Hardware skinning's dual quaternion blend and the engine's linear blend differ on "
+				<< percent << "% of the character's pixels.\n";
+			exitCode = 0;
 		}
 		else if (comparison.share() < AllowedShare)
 		{

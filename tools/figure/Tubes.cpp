@@ -1,0 +1,93 @@
+#include "Tubes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace figure
+{
+
+void addRing(xfile::Mesh& mesh, float x, float y, float z, float radius, int segments,
+	const std::vector<std::pair<int, float>>& pulls, bool first)
+{
+	const float Pi = 3.14159265f;
+	for (int k = 0; k < segments; ++k)
+	{
+		const float a = 2 * Pi * k / segments;
+		const unsigned v = unsigned(mesh.Positions.size());
+		mesh.Positions.push_back({ x + radius * std::cos(a), y, z + radius * std::sin(a) });
+		mesh.Normals.push_back({ std::cos(a), 0, std::sin(a) });
+		for (const auto& pull : pulls)
+			mesh.Skin[pull.first].Weights.push_back({ v, pull.second });
+		if (!first)
+		{
+			const unsigned below = v - segments, next = v - k + (k + 1) % segments;
+			mesh.Triangles.push_back({ below, v, next - segments });
+			mesh.Triangles.push_back({ next - segments, v, next });
+		}
+	}
+}
+
+void finish(xfile::Model& model, xfile::Mesh& mesh, xfile::Rgba diffuse, xfile::Rgb emissive,
+	const char* animation, const std::vector<xfile::Animation>& animations)
+{
+	xfile::Material material;
+	material.Diffuse = diffuse;
+	material.Emissive = emissive;
+	mesh.Materials = { material };
+	model.Meshes.push_back(mesh);
+	model.Animation = { animation, 25, animations };
+}
+
+xfile::Model twistedTube(float twistDegrees, float middleScale)
+{
+	const float JointStep = 10, RingStep = 1, Pi = 3.14159265f;
+	const int Rings = int(TwistedTubeJoints * JointStep / RingStep) + 1;
+
+	xfile::Model model;
+	xfile::Mesh mesh;
+	std::vector<xfile::Animation> animations;
+	const float half = twistDegrees * Pi / 360;
+	const xfile::Quaternion rest{ 1, 0, 0, 0 }, twisted{ std::cos(half), 0, std::sin(half), 0 };
+	for (int j = 0; j < TwistedTubeJoints; ++j)
+	{
+		const std::string name = "Joint" + std::to_string(j);
+		const xfile::Vector3 offset{ 0, j ? JointStep : 0, 0 };
+		model.Frames.push_back({ name, j - 1, xfile::translation(offset) });
+		mesh.Skin.push_back({ name, {}, xfile::translation({ 0, -JointStep * j, 0 }) });
+		std::vector<xfile::VectorKey> scales;
+		if (j == TwistedTubeJoints / 2 && middleScale != 1)
+			scales = { { 0, { 1, 1, 1 } }, { TwistedTubeTick, { middleScale, 1, middleScale } },
+				{ 2 * TwistedTubeTick, { 1, 1, 1 } } };
+		animations.push_back({ name, { { 0, rest }, { TwistedTubeTick, twisted }, { 2 * TwistedTubeTick, rest } },
+			scales, { { 0, offset }, { 2 * TwistedTubeTick, offset } } });
+	}
+
+	for (int r = 0; r < Rings; ++r)
+	{
+		const float y = RingStep * r;
+		std::vector<float> strengths(TwistedTubeJoints);
+		float sum = 0;
+		for (int j = 0; j < TwistedTubeJoints; ++j)
+		{
+			const float middle = JointStep * (j + 0.5f);
+			// Below the first middle and above the last, one joint pulls alone.
+			const float distance = (j == 0 && y < middle) || (j == TwistedTubeJoints - 1 && y > middle)
+				? 0 : std::fabs(y - middle);
+			strengths[j] = std::max(0.f, 1 - distance / JointStep);
+			sum += strengths[j];
+		}
+
+		std::vector<std::pair<int, float>> pulls;
+		for (int j = 0; j < TwistedTubeJoints; ++j)
+			if (strengths[j] > 0)
+				pulls.push_back({ j, strengths[j] / sum });
+		addRing(mesh, 0, y, 0, TwistedTubeRadius, TwistedTubeSides, pulls, r == 0);
+	}
+	finish(model, mesh, { 0.9f, 0.45f, 0.1f, 1 }, { 0.1f, 0.05f, 0 }, "Twist", animations);
+	return model;
+}
+
+} // namespace figure
