@@ -28,6 +28,23 @@ protected:
 			rows.push_back(line);
 	}
 
+	// The runs come lighting off, then on; in each, the crowds in turn; in
+	// each, the modes, the unskinned one last and its own measure.
+	void expectRunsInOrder(const std::vector<const char*>& modes, const std::vector<const char*>& crowds)
+	{
+		for (size_t r = 1; r < rows.size(); ++r)
+		{
+			const size_t run = r - 1, group = run / modes.size();
+			const std::string start = std::string(modes[run % modes.size()]) + ","
+				+ (group < crowds.size() ? "off" : "on") + "," + crowds[group % crowds.size()] + ",42,3,";
+			EXPECT_EQ(0u, rows[r].find(start)) << rows[r];
+			if (run % modes.size() == modes.size() - 1)
+			{
+				EXPECT_EQ(",1.0000", rows[r].substr(rows[r].size() - 7)) << "the unskinned run is its own measure";
+			}
+		}
+	}
+
 	TemporaryDirectory Out;
 	const std::string out = Out.path();
 	std::string table;
@@ -74,19 +91,7 @@ TEST_F(Benchmark, OutOfStepAddsItsOwnRowsAndScreenshots)
 	run("--out-of-step");
 	EXPECT_NE(std::string::npos, table.find("out-of-step")) << table;
 	ASSERT_EQ(13u, rows.size()) << "a header and twelve runs";
-	const char* const crowds[] = { "in-step", "out-of-step" };
-	const char* const modes[] = { "hardware", "engine", "none" };
-	for (size_t r = 1; r < rows.size(); ++r)
-	{
-		const size_t run = r - 1;
-		const std::string start = std::string(modes[run % 3]) + "," + (run < 6 ? "off" : "on") + ","
-			+ crowds[run / 3 % 2] + ",42,3,";
-		EXPECT_EQ(0u, rows[r].find(start)) << rows[r];
-		if (run % 3 == 2)
-		{
-			EXPECT_EQ(",1.0000", rows[r].substr(rows[r].size() - 7)) << "the unskinned run is its own measure";
-		}
-	}
+	expectRunsInOrder({ "hardware", "engine", "none" }, { "in-step", "out-of-step" });
 
 	for (const char* lighting : { "off", "on" })
 	{
@@ -110,17 +115,7 @@ TEST_F(Benchmark, DualQuaternionAddsItsOwnRowsAndScreenshots)
 {
 	run("--dual-quaternion");
 	ASSERT_EQ(9u, rows.size()) << "a header and eight runs";
-	const char* const modes[] = { "hardware", "hardware-dq", "engine", "none" };
-	for (size_t r = 1; r < rows.size(); ++r)
-	{
-		const size_t run = r - 1;
-		const std::string start = std::string(modes[run % 4]) + "," + (run < 4 ? "off" : "on") + ",in-step,42,3,";
-		EXPECT_EQ(0u, rows[r].find(start)) << rows[r];
-		if (run % 4 == 3)
-		{
-			EXPECT_EQ(",1.0000", rows[r].substr(rows[r].size() - 7)) << "the unskinned run is its own measure";
-		}
-	}
+	expectRunsInOrder({ "hardware", "hardware-dq", "engine", "none" }, { "in-step" });
 
 	for (const char* lighting : { "off", "on" })
 	{
