@@ -48,6 +48,7 @@ void HWSkinCB::attachToNode(IrrlichtDevice* device,
 	LightingEnabled = node->getMaterial(0).Lighting;
 	Device = device;
 	Mesh = skinnedMeshOf(node->getMesh());
+	DualQuaternions = false;
 	if (!Mesh)
 	{
 		fprintf(stderr, "The character model is not a skinned mesh: "
@@ -68,7 +69,10 @@ void HWSkinCB::attachToNode(IrrlichtDevice* device,
 	// cannot be built, the engine keeps skinning an unchanged mesh.
 	const s32 materialType = buildSkinningMaterial(driver, joints);
 	if (materialType < 0)
+	{
+		DualQuaternions = false;
 		return;
+	}
 
 	const u32 bufferCount = Mesh->getMeshBufferCount();
 	const std::vector<u32> sourceBuffers = packJointIndices(joints);

@@ -348,6 +348,7 @@ TEST_F(SkinningTest, AFailedShaderLeavesMeshAndMaterialsToTheEngine)
 {
 	scene::IAnimatedMeshSceneNode* node = makeNode(1, { { 0, 0, 0 } }, 4, 2);
 	Device->Driver.Gpu.MaterialType = -1;
+	Callback->blendDualQuaternions(true);
 	std::string printed;
 	const std::string errors = errorsOf([&] { printed = printedBy([&] { Callback->attachToNode(Device, node, 17); }); });
 	EXPECT_EQ("", printed);
@@ -357,6 +358,7 @@ TEST_F(SkinningTest, AFailedShaderLeavesMeshAndMaterialsToTheEngine)
 		EXPECT_EQ(video::EMT_SOLID, node->getMaterial(i).MaterialType);
 	EXPECT_EQ(0xffffffffu, colour(node, 0));
 	EXPECT_EQ(video::EVT_STANDARD, skinnedMesh(node)->getMeshBuffers()[0]->getVertexType());
+	EXPECT_FALSE(Callback->blendsDualQuaternions()) << "the engine's skinning is linear";
 }
 
 TEST_F(SkinningTest, AMissingVertexProgramIsNotRegistered)
