@@ -198,14 +198,22 @@ video::IImage* loadPicture(const TemporaryDirectory& directory, const std::strin
 // few of its edge pixels.
 const double FigureShare = 0.01;
 const double AllowedDifference = 0.002;
+
+// skincheck.exe on the figure, written into `directory`, with the arguments
+// after the model's name.
+ChildResult skinCheckOfFigure(const TemporaryDirectory& directory, const std::vector<std::string>& arguments)
+{
+	writeFile(directory.file("figure.x"), figureModel(60));
+	std::vector<std::string> all = { "figure.x" };
+	all.insert(all.end(), arguments.begin(), arguments.end());
+	return runWindowsProgram("skincheck.exe", directory.path(), all);
+}
 } // namespace
 
 TEST_F(UnderWine, SkinCheckDrawsTheLinuxBuildsPicturesWithOpenGL)
 {
 	TemporaryDirectory directory;
-	writeFile(directory.file("figure.x"), figureModel(60));
-	const ChildResult windows = runWindowsProgram("skincheck.exe", directory.path(),
-		{ "figure.x", "--lighting", "on", "--out", "windows" });
+	const ChildResult windows = skinCheckOfFigure(directory, { "--lighting", "on", "--out", "windows" });
 	ASSERT_EQ(ChildResult::Exited, windows.End) << windows.Output;
 	EXPECT_EQ(0, windows.Code) << windows.Output;
 	const ChildResult native = runChild({ "/usr/bin/env", "-C", directory.path(), buildDirectory() + "/skincheck",
@@ -217,21 +225,21 @@ TEST_F(UnderWine, SkinCheckDrawsTheLinuxBuildsPicturesWithOpenGL)
 		SCOPED_TRACE(name);
 		video::IImage* fromWindows = loadPicture(directory, std::string("windows/") + name + ".bmp");
 		video::IImage* fromLinux = loadPicture(directory, std::string("linux/") + name + ".png");
-		if (!fromWindows || !fromLinux)
-			return;
-		EXPECT_GT(fractionNotColour(fromWindows, ClearColour, 8), FigureShare) << "the figure shows";
-		EXPECT_LT(differingFraction(fromWindows, fromLinux, 24), AllowedDifference);
-		fromWindows->drop();
-		fromLinux->drop();
+		if (fromWindows && fromLinux)
+		{
+			EXPECT_GT(fractionNotColour(fromWindows, ClearColour, 8), FigureShare) << "the figure shows";
+			EXPECT_LT(differingFraction(fromWindows, fromLinux, 24), AllowedDifference);
+		}
+		for (video::IImage* picture : { fromWindows, fromLinux })
+			if (picture)
+				picture->drop();
 	}
 }
 
 TEST_F(UnderWine, SkinCheckWithDirect3D9DrawsAsTheEngineOrSaysWhyNot)
 {
 	TemporaryDirectory directory;
-	writeFile(directory.file("figure.x"), figureModel(60));
-	const ChildResult run = runWindowsProgram("skincheck.exe", directory.path(),
-		{ "figure.x", "--driver", "direct3d9", "--out", "d3d" });
+	const ChildResult run = skinCheckOfFigure(directory, { "--driver", "direct3d9", "--out", "d3d" });
 	ASSERT_EQ(ChildResult::Exited, run.End) << run.Output;
 	EXPECT_EQ(std::string::npos, run.Output.find("Direct3D 9 could not be opened")) << run.Output;
 	if (run.Output.find("The vertex program \"HWSkin.hlsl\" could not be built: "
