@@ -152,9 +152,9 @@ INSTANTIATE_TEST_SUITE_P(CrashingFiles, DamagedModelUnderWine, ::testing::Values
 	WindowsModelFile{ { "FaceIndexHuge" }, "face.x", faceIndexHugeFigure,
 		"made the engine's model loader crash (exception 0xC0000005)" },
 	WindowsModelFile{ { "VertexDigitsChanged" }, "digits.x", vertexDigitsChangedFigure,
-		"made the engine's model loader " },
+		"made the engine's model loader crash (exception 0xC0000005)" },
 	WindowsModelFile{ { "VertexCountHuge" }, "count.x", vertexCountHugeFigure,
-		"made the engine's model loader " }),
+		"made the engine's model loader fail (exit code 3)" }),
 	caseName<WindowsModelFile>);
 
 TEST_F(UnderWine, DemoShowsACrowdOfTheModelNamed)
