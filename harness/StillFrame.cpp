@@ -2,6 +2,7 @@
 
 #include "BackBuffer.h"
 #include "Demo.h"
+#include "TargetFrame.h"
 
 #include <chrono>
 #include <thread>
@@ -23,10 +24,18 @@ video::IImage* drawStill(IrrlichtDevice* device, u32 timeMs, bool outOfStep, f32
 			poseCrowd(device->getSceneManager(), outOfStep, progress);
 		std::this_thread::sleep_for(std::chrono::milliseconds(PaletteInterval + 3));
 		device->run();
-		drawFrame(device, [&] {
-			if (pass == 2)
-				image = readBackBuffer(device->getVideoDriver());
-		});
+		video::IVideoDriver* driver = device->getVideoDriver();
+		if (pass < 2 || driver->getDriverType() == video::EDT_OPENGL)
+			drawFrame(device, [&] {
+				if (pass == 2)
+					image = readBackBuffer(driver);
+			});
+		else
+		{
+			driver->beginScene(true, true, ClearColour);
+			image = drawIntoTarget(device, ClearColour);
+			driver->endScene();
+		}
 	}
 	return image;
 }

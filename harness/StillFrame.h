@@ -6,8 +6,9 @@
 
 // Holds the scene still, every character `progress` of the way through its
 // walk (out of step, each further on by its own share, as poseCrowd puts them) and the
-// clock (camera and lights) at `timeMs`, and returns a frame of it read back
-// from the OpenGL back buffer; null when the driver is not OpenGL. The
-// caller drops the image.
+// clock (camera and lights) at `timeMs`, and returns a frame of it: read
+// back from the OpenGL back buffer, or on Direct3D 9 drawn into a render
+// target and read from it; null when neither can be read. The caller drops
+// the image.
 irr::video::IImage* drawStill(irr::IrrlichtDevice* device, irr::u32 timeMs, bool outOfStep,
 	irr::f32 progress = 0.5f);

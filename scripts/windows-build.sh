@@ -63,7 +63,7 @@ cmake -S "$root" -B "$out/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUI
 cmake --build "$out/build" -j "$(nproc)"
 
 # The programs with their working directory's files, as a folder and a zip.
-programs=(hwskinning.exe hwskinbench.exe)
+programs=(hwskinning.exe skincheck.exe hwskinbench.exe)
 rm -rf "${out:?}/$package" "$out/$package.zip"
 mkdir -p "$out/$package"
 (cd "$out/build" && cp "${programs[@]}" HWSkinV.glsl HWSkinV_lights.glsl HWSkin.hlsl dwarf.x dwarf.tga "$out/$package/")

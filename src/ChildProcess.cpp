@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 // Windows: the command line is quoted plainly (no argument here holds a
 // quote), the output goes through a pipe read once the child has ended, which
 // holds for the few lines the children of this program print.
@@ -13,13 +15,16 @@ ChildResult runChild(const std::vector<std::string>& arguments, double seconds)
 	std::string commandLine;
 	for (const std::string& argument : arguments)
 		commandLine += "\"" + argument + "\" ";
-	SECURITY_ATTRIBUTES inherit = { sizeof(inherit), 0, TRUE };
+	SECURITY_ATTRIBUTES inherit = {};
+	inherit.nLength = sizeof(inherit);
+	inherit.bInheritHandle = TRUE;
 	HANDLE readEnd = 0, writeEnd = 0;
 	if (!CreatePipe(&readEnd, &writeEnd, &inherit, 1 << 16))
 		return result;
 	SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
 	HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, 0, 0);
-	STARTUPINFOA startup = { sizeof(startup) };
+	STARTUPINFOA startup = {};
+	startup.cb = sizeof(startup);
 	startup.dwFlags = STARTF_USESTDHANDLES;
 	startup.hStdInput = nul;
 	startup.hStdOutput = writeEnd;
@@ -52,6 +57,27 @@ ChildResult runChild(const std::vector<std::string>& arguments, double seconds)
 	}
 	CloseHandle(readEnd);
 	return result;
+}
+
+// Windows would show its crash dialog, and Wine starts its debugger, which
+// waits; the filter ends the process first, with the exception code.
+static LONG WINAPI endAtOnce(EXCEPTION_POINTERS* exception)
+{
+	TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+	return EXCEPTION_EXECUTE_HANDLER;
+}
+
+std::string crashName(int code)
+{
+	char name[32];
+	snprintf(name, sizeof(name), "exception 0x%08lX", static_cast<unsigned long>(DWORD(code)));
+	return name;
+}
+
+void endQuietlyOnCrash()
+{
+	SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+	SetUnhandledExceptionFilter(endAtOnce);
 }
 
 std::string thisProgram()
@@ -134,6 +160,16 @@ ChildResult runChild(const std::vector<std::string>& arguments, double seconds)
 	result.End = WIFSIGNALED(status) ? ChildResult::Signalled : ChildResult::Exited;
 	result.Code = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
 	return result;
+}
+
+std::string crashName(int code)
+{
+	return "signal " + std::to_string(code);
+}
+
+// A crash ends a process with its signal here, with nothing to ask.
+void endQuietlyOnCrash()
+{
 }
 
 std::string thisProgram()

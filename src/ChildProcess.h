@@ -9,7 +9,7 @@ struct ChildResult
 {
 	enum Ending { NotStarted, Exited, Signalled, TimedOut };
 	Ending End = NotStarted;
-	int Code = 0;       // the exit code, or the signal that ended it
+	int Code = 0;       // the exit code, or what ended it (see crashName)
 	std::string Output; // its standard output and standard error
 };
 
@@ -17,6 +17,14 @@ struct ChildResult
 // its standard input on the null device; waits at most
 // `seconds` for it to end and kills it when it does not.
 ChildResult runChild(const std::vector<std::string>& arguments, double seconds);
+
+// The crash that ended a child (Signalled), as "signal 11" or on Windows
+// "exception 0xC0000005".
+std::string crashName(int code);
+
+// Called in a child: a crash ends it at once, never with a dialog or a
+// debugger waiting for the user (Windows, Wine).
+void endQuietlyOnCrash();
 
 // The path of the running program, for starting it again as a child.
 std::string thisProgram();

@@ -1,6 +1,14 @@
 #include "JointPalette.h"
 
+#ifdef _WIN32
+#include <windows.h> // the OpenGL header of Windows needs it first
+#endif
 #include <GL/gl.h>
+
+// Windows' OpenGL header stops at OpenGL 1.1.
+#ifndef GL_MAX_VERTEX_UNIFORM_COMPONENTS
+#define GL_MAX_VERTEX_UNIFORM_COMPONENTS 0x8B4A
+#endif
 
 using namespace irr;
 

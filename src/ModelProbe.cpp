@@ -103,6 +103,7 @@ int runProbeIfAsked(int argc, const char* const argv[])
 {
 	if (argc != 3 || strcmp(argv[1], ProbeOption) != 0)
 		return -1;
+	endQuietlyOnCrash();
 	return probeModel(argv[2]);
 }
 
@@ -124,7 +125,7 @@ bool tryModelFile(const std::string& file, ModelFacts& facts, std::ostream& err)
 		err << named << "could not be tried: the program could not start itself to load it.\n";
 		break;
 	case ChildResult::Signalled:
-		err << named << "made the engine's model loader crash (signal " << child.Code
+		err << named << "made the engine's model loader crash (" << crashName(child.Code)
 			<< "): the file is damaged or not a model the engine reads.\n";
 		break;
 	case ChildResult::TimedOut:

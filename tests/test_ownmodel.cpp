@@ -459,6 +459,9 @@ INSTANTIATE_TEST_SUITE_P(Arguments, SkinCheckUsage, ::testing::Values(
 	UsageCase{ "FrameNotANumber", "figure.x --frame ten", "Usage: skincheck MODEL" },
 	UsageCase{ "FrameBeyondTheAnimation", "figure.x --frame 40", "frame 40 is beyond the animation of \"figure.x\"" },
 	UsageCase{ "LightingNeitherOnNorOff", "figure.x --lighting dim", "Usage: skincheck MODEL" },
+	UsageCase{ "UnknownDriver", "figure.x --driver vulkan", "Usage: skincheck MODEL" },
+	UsageCase{ "Direct3D9WithoutTheDriver", "figure.x --driver direct3d9",
+		"skincheck: Direct3D 9 is not available: this build of the engine has no Direct3D 9 driver." },
 	UsageCase{ "MissingModel", "nothing.x", "The character model \"nothing.x\" does not exist." }),
 	caseName<UsageCase>);
 
@@ -468,35 +471,6 @@ INSTANTIATE_TEST_SUITE_P(Arguments, SkinCheckUsage, ::testing::Values(
 
 namespace
 {
-std::string replaced(std::string text, const std::regex& pattern, int group, const std::string& by)
-{
-	std::smatch match;
-	if (std::regex_search(text, match, pattern))
-		text.replace(size_t(match.position(group)), size_t(match.length(group)), by);
-	return text;
-}
-
-// The figure with one of its numbers damaged.
-std::string figureWith(const std::regex& pattern, int group, const std::string& by)
-{
-	return replaced(figureModel(60), pattern, group, by);
-}
-
-std::string firstFaceIndexHuge()
-{
-	return figureWith(std::regex("\n3;([0-9]+),([0-9]+),([0-9]+);"), 3, "99999999");
-}
-
-std::string firstVertexDigitsChanged()
-{
-	return figureWith(std::regex("\n-?[0-9]+\\.[0-9]+;-?[0-9]+\\.([0-9]+);"), 1, "-1");
-}
-
-std::string vertexCountHuge()
-{
-	return figureWith(std::regex("Mesh Tube \\{\n([0-9]+);"), 1, "4000000000");
-}
-
 // Writes a small picture of one colour (PNG for a .png name).
 void writePicture(const fs::path& file, video::SColor colour)
 {
@@ -520,9 +494,9 @@ void makeEmpty(const fs::path& file) { writeFile(file, ""); }
 void makeText(const fs::path& file) { writeFile(file, "A crowd of my own characters.\n"); }
 void makeImage(const fs::path& file) { writePicture(file, video::SColor(255, 200, 50, 50)); }
 void makeCutShort(const fs::path& file) { const std::string text = figureModel(60); writeFile(file, text.substr(0, text.size() / 2)); }
-void makeFaceIndexHuge(const fs::path& file) { writeFile(file, firstFaceIndexHuge()); }
-void makeDigitsChanged(const fs::path& file) { writeFile(file, firstVertexDigitsChanged()); }
-void makeVertexCountHuge(const fs::path& file) { writeFile(file, vertexCountHuge()); }
+void makeFaceIndexHuge(const fs::path& file) { writeFile(file, faceIndexHugeFigure()); }
+void makeDigitsChanged(const fs::path& file) { writeFile(file, vertexDigitsChangedFigure()); }
+void makeVertexCountHuge(const fs::path& file) { writeFile(file, vertexCountHugeFigure()); }
 
 #ifdef __SANITIZE_ADDRESS__
 // The address sanitizer turns a crash into its report and its own exit code.

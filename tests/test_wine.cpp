@@ -2,10 +2,13 @@
 // the display, as a Windows user runs it: answered on the console, its window
 // found by its caption, read and closed through the X server.
 
+#include "ChildProcess.h"
 #include "Demo.h"
 #include "support/Cases.h"
 #include "support/DemoProcess.h"
+#include "support/FixtureModels.h"
 #include "support/Pictures.h"
+#include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +24,27 @@ namespace
 const std::string WindowsDirectory = WINDOWS_DEMO_DIR;
 const std::string Prefix = WINE_PREFIX;
 
-// Runs a Windows program under Wine in the tests' prefix. Wine's own notes
-// are left out; a fresh prefix does not offer to fetch .NET or a browser.
-std::vector<std::string> underWine(const std::string& program)
+// Runs a Windows program under Wine in the tests' prefix, in `directory`
+// (when given). Wine's own notes are left out; a fresh prefix does not offer
+// to fetch .NET or a browser. The prefix is left as Wine makes it: its
+// crash dialog and debugger are on, as for any Wine user.
+std::vector<std::string> underWine(const std::string& program, const std::string& directory = "")
 {
-	return { "/usr/bin/env", "WINEPREFIX=" + Prefix, "WINEDEBUG=-all",
-		"WINEDLLOVERRIDES=mscoree,mshtml=", "wine", program };
+	std::vector<std::string> command = { "/usr/bin/env" };
+	if (!directory.empty())
+		command.insert(command.end(), { "-C", directory });
+	command.insert(command.end(), { "WINEPREFIX=" + Prefix, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=",
+		"wine", program });
+	return command;
+}
+
+// Runs a Windows program of the build under Wine in `directory` to its end.
+ChildResult runWindowsProgram(const std::string& program, const std::string& directory,
+	const std::vector<std::string>& arguments)
+{
+	std::vector<std::string> command = underWine(WindowsDirectory + "/" + program, directory);
+	command.insert(command.end(), arguments.begin(), arguments.end());
+	return runChild(command, 180);
 }
 
 class UnderWine : public ::testing::Test
@@ -87,6 +105,158 @@ TEST_P(WindowsDemoUnderWine, ShowsTheCrowdAndEndsWhenTheWindowIsClosed)
 INSTANTIATE_TEST_SUITE_P(Answers, WindowsDemoUnderWine, ::testing::Values(
 	WineRun{ "OpenGLHardwareSkinningLit", "2\n1\n1\n", "Hardware Skinning example FPS:", "Joint Num: " },
 	WineRun{ "Direct3DEngineSkinning", "1\n2\n2\n", "Hardware Skinning example(Hardware Skinning is disabled) FPS:",
-		"" }),
+		"" },
+	// Wine's HLSL compiler fails on the program: the engine skins (the
+	// pictures are checked by skincheck below).
+	WineRun{ "Direct3DHardwareSkinning", "1\n1\n2\n", "Hardware Skinning example FPS:", "" }),
 	caseName<WineRun>);
 } // namespace
+
+// --- The model named with --model is tried in a child process on Windows
+// too: a file that crashes the engine's loader ends the demo with a message,
+// never with a crash dialog, a waiting debugger or a hang.
+
+namespace
+{
+struct WindowsModelFile : NamedCase
+{
+	const char* File;
+	std::string (*Make)();
+	const char* Message; // after "The character model "FILE" "
+};
+
+class DamagedModelUnderWine : public UnderWine, public ::testing::WithParamInterface<WindowsModelFile>
+{
+};
+} // namespace
+
+TEST_P(DamagedModelUnderWine, DemoEndsWithTheMessageAndExitCodeOne)
+{
+	const WindowsModelFile& c = GetParam();
+	TemporaryDirectory directory;
+	writeFile(directory.file(c.File), c.Make());
+	const auto start = std::chrono::steady_clock::now();
+	DemoProcess demo("2\n1\n2\n", directory.path(), "", { "--model", c.File },
+		underWine(WindowsDirectory + "/hwskinning.exe"));
+	EXPECT_EQ(1, demo.wait(60)) << "not a crash, not a hang: " << demo.errors();
+	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	EXPECT_LT(seconds, 20) << "the child's deadline is 30 s: nothing waited for a debugger";
+	const std::string message = std::string("The character model \"") + c.File + "\" " + c.Message;
+	EXPECT_NE(std::string::npos, demo.errors().find(message)) << demo.errors();
+	EXPECT_EQ("", demo.output()) << "it ends before the questions";
+}
+
+// Windows ends a crashed process with its exception code; the C runtime's
+// abort (the loader's allocation of four billion vertices) with exit code 3.
+INSTANTIATE_TEST_SUITE_P(CrashingFiles, DamagedModelUnderWine, ::testing::Values(
+	WindowsModelFile{ { "FaceIndexHuge" }, "face.x", faceIndexHugeFigure,
+		"made the engine's model loader crash (exception 0xC0000005)" },
+	WindowsModelFile{ { "VertexDigitsChanged" }, "digits.x", vertexDigitsChangedFigure,
+		"made the engine's model loader crash (exception 0xC0000005)" },
+	WindowsModelFile{ { "VertexCountHuge" }, "count.x", vertexCountHugeFigure,
+		"made the engine's model loader fail (exit code 3)" }),
+	caseName<WindowsModelFile>);
+
+TEST_F(UnderWine, DemoShowsACrowdOfTheModelNamed)
+{
+	TemporaryDirectory directory;
+	writeFile(directory.file("figure.x"), figureModel(60));
+	DemoProcess demo("2\n1\n2\n", WindowsDirectory, "", { "--model", directory.path() + "/figure.x" },
+		underWine("hwskinning.exe"));
+	const unsigned long window = demo.findWindow(120);
+	ASSERT_NE(0u, window) << demo.errors();
+	std::this_thread::sleep_for(std::chrono::seconds(2));
+	const std::string file = directory.path() + "/window.png";
+	ASSERT_TRUE(demo.screenshot(window, file));
+	video::IImage* picture = loadImage(file);
+	ASSERT_TRUE(picture);
+	EXPECT_GT(fractionNotColour(picture, ClearColour, 8), 0.02) << "the figures show";
+	picture->drop();
+	demo.close(window);
+	EXPECT_EQ(0, demo.wait(30)) << demo.errors();
+	EXPECT_NE(std::string::npos, demo.output().find("Joint Num: 3,")) << demo.output();
+}
+
+// --- skincheck.exe: the same pictures as the Linux build with OpenGL; with
+// Direct3D 9 the picture of hardware skinning is the engine's, or the
+// program says that its vertex program could not be built.
+
+namespace
+{
+const char* const PictureNames[] = { "hardware", "engine", "none" };
+
+// The Windows engine writes BMP where the Linux one writes PNG.
+video::IImage* loadPicture(const TemporaryDirectory& directory, const std::string& name)
+{
+	const std::string file = directory.path() + "/" + name;
+	video::IImage* picture = loadImage(file);
+	EXPECT_TRUE(picture) << "no picture " << file;
+	return picture;
+}
+
+// The figure fills about 2 % of the window; the builds differ at most on a
+// few of its edge pixels.
+const double FigureShare = 0.01;
+const double AllowedDifference = 0.002;
+
+// skincheck.exe on the figure, written into `directory`, with the arguments
+// after the model's name.
+ChildResult skinCheckOfFigure(const TemporaryDirectory& directory, const std::vector<std::string>& arguments)
+{
+	writeFile(directory.file("figure.x"), figureModel(60));
+	std::vector<std::string> all = { "figure.x" };
+	all.insert(all.end(), arguments.begin(), arguments.end());
+	return runWindowsProgram("skincheck.exe", directory.path(), all);
+}
+} // namespace
+
+TEST_F(UnderWine, SkinCheckDrawsTheLinuxBuildsPicturesWithOpenGL)
+{
+	TemporaryDirectory directory;
+	const ChildResult windows = skinCheckOfFigure(directory, { "--lighting", "on", "--out", "windows" });
+	ASSERT_EQ(ChildResult::Exited, windows.End) << windows.Output;
+	EXPECT_EQ(0, windows.Code) << windows.Output;
+	const ChildResult native = runChild({ "/usr/bin/env", "-C", directory.path(), buildDirectory() + "/skincheck",
+		"figure.x", "--lighting", "on", "--out", "linux" }, 120);
+	EXPECT_EQ(0, native.Code) << native.Output;
+
+	for (const char* name : PictureNames)
+	{
+		SCOPED_TRACE(name);
+		video::IImage* fromWindows = loadPicture(directory, std::string("windows/") + name + ".bmp");
+		video::IImage* fromLinux = loadPicture(directory, std::string("linux/") + name + ".png");
+		if (fromWindows && fromLinux)
+		{
+			EXPECT_GT(fractionNotColour(fromWindows, ClearColour, 8), FigureShare) << "the figure shows";
+			EXPECT_LT(differingFraction(fromWindows, fromLinux, 24), AllowedDifference);
+		}
+		for (video::IImage* picture : { fromWindows, fromLinux })
+			if (picture)
+				picture->drop();
+	}
+}
+
+TEST_F(UnderWine, SkinCheckWithDirect3D9DrawsAsTheEngineOrSaysWhyNot)
+{
+	TemporaryDirectory directory;
+	const ChildResult run = skinCheckOfFigure(directory, { "--driver", "direct3d9", "--out", "d3d" });
+	ASSERT_EQ(ChildResult::Exited, run.End) << run.Output;
+	EXPECT_EQ(std::string::npos, run.Output.find("Direct3D 9 could not be opened")) << run.Output;
+	if (run.Output.find("The vertex program \"HWSkin.hlsl\" could not be built: "
+		"the engine skins the crowd instead.") != std::string::npos)
+	{
+		EXPECT_EQ(2, run.Code) << run.Output;
+		EXPECT_NE(std::string::npos, run.Output.find("hardware skinning could not be set up")) << run.Output;
+		return;
+	}
+	// The program was built: its picture must be the engine's, whatever the
+	// compiler reported.
+	EXPECT_EQ(0, run.Code) << run.Output;
+	video::IImage* hardware = loadPicture(directory, "d3d/hardware.bmp");
+	video::IImage* engine = loadPicture(directory, "d3d/engine.bmp");
+	ASSERT_TRUE(hardware && engine);
+	EXPECT_GT(fractionNotColour(engine, ClearColour, 8), FigureShare) << "the figure shows";
+	EXPECT_LT(differingFraction(hardware, engine, 24), AllowedDifference);
+	hardware->drop();
+	engine->drop();
+}

@@ -2,6 +2,8 @@
 
 #include "Figure.h"
 
+#include <regex>
+
 void addBox(xfile::Mesh& mesh, float x, float y, float z, float size)
 {
 	const unsigned first = static_cast<unsigned>(mesh.Positions.size());
@@ -74,4 +76,32 @@ std::string figureModel(float height, const std::string& textureFile)
 	options.Height = height;
 	options.TextureFile = textureFile;
 	return xfile::toText(figure::swayingTube(options));
+}
+
+namespace
+{
+// The figure with one of its numbers, the group in the pattern's first match, replaced.
+std::string figureWith(const std::regex& pattern, int group, const std::string& by)
+{
+	std::string text = figureModel(60);
+	std::smatch match;
+	if (std::regex_search(text, match, pattern))
+		text.replace(size_t(match.position(group)), size_t(match.length(group)), by);
+	return text;
+}
+} // namespace
+
+std::string faceIndexHugeFigure()
+{
+	return figureWith(std::regex("\n3;([0-9]+),([0-9]+),([0-9]+);"), 3, "99999999");
+}
+
+std::string vertexDigitsChangedFigure()
+{
+	return figureWith(std::regex("\n-?[0-9]+\\.[0-9]+;-?[0-9]+\\.([0-9]+);"), 1, "-1");
+}
+
+std::string vertexCountHugeFigure()
+{
+	return figureWith(std::regex("Mesh Tube \\{\n([0-9]+);"), 1, "4000000000");
 }

@@ -26,14 +26,18 @@ using namespace irr;
 namespace
 {
 const char* const Usage =
-	"Usage: skincheck MODEL [--frame F] [--lighting on|off] [--dual-quaternion] [--out DIR]\n"
+	"Usage: skincheck MODEL [--frame F] [--lighting on|off] [--driver opengl|direct3d9] [--dual-quaternion]\n"
+	"                [--out DIR]\n"
 	"Draws one character of MODEL at frame F (default: a third of the way through its\n"
 	"animation) with hardware skinning, the engine's skinning and none, writes\n"
 	"DIR/hardware.png, DIR/engine.png, DIR/none.png and DIR/compare.png (default DIR:\n"
-	"skincheck-out) and reports the model's skin. Lighting is off by default.\n"
+	"skincheck-out) and reports the model's skin. Lighting is off by default. The\n"
+	"renderer is OpenGL unless --driver direct3d9 asks for Direct3D 9 (Windows).\n"
+	"Where the engine writes no PNG (the Windows build) the pictures are BMP files,\n"
+	"DIR/hardware.bmp and so on.\n"
 	"Exit code: 0 when hardware and engine differ on under 1% of the character's\n"
 	"pixels, 1 when on more, 2 when it cannot check (usage, a model that cannot be\n"
-	"loaded, no OpenGL window). It needs a display.\n"
+	"loaded, no window with the renderer asked for). It needs a display.\n"
 	"With --dual-quaternion, hardware skinning blends the joints as dual quaternions\n"
 	"while the engine's picture stays linear: the report says how far the two blends\n"
 	"are apart, and the exit code is 0 when the character is drawn (a model whose\n"
@@ -54,6 +58,7 @@ struct Check
 	std::string Model;
 	std::string Out = "skincheck-out";
 	char LightingKey = '2';
+	char DriverKey = '2'; // the demo's answer: '1' Direct3D 9, '2' OpenGL
 	bool FrameGiven = false;
 	double Frame = 0;
 	bool DualQuaternion = false;
@@ -85,6 +90,9 @@ bool readArguments(int argc, char** argv, Check& check)
 		}
 		else if (argument == "--lighting" && hasValue && (!strcmp(argv[i + 1], "on") || !strcmp(argv[i + 1], "off")))
 			check.LightingKey = strcmp(argv[++i], "on") == 0 ? '1' : '2';
+		else if (argument == "--driver" && hasValue
+			&& (!strcmp(argv[i + 1], "opengl") || !strcmp(argv[i + 1], "direct3d9")))
+			check.DriverKey = strcmp(argv[++i], "direct3d9") == 0 ? '1' : '2';
 		else if (argument == "--dual-quaternion")
 			check.DualQuaternion = true;
 		else if (argument == "--out" && hasValue)
@@ -104,12 +112,18 @@ bool readArguments(int argc, char** argv, Check& check)
 video::IImage* drawCharacter(const Check& check, const Mode& mode, f32 progress, Drawn& drawn)
 {
 	const bool hardware = mode.SkinningKey == '1';
-	const RunOptions options{ '2', mode.SkinningKey, check.LightingKey, false, check.Model,
+	const RunOptions options{ check.DriverKey, mode.SkinningKey, check.LightingKey, false, check.Model,
 		hardware && check.DualQuaternion };
 	DemoDevice demo(options);
 	IrrlichtDevice* device = demo.device();
 	if (!device)
 		return 0;
+	// The demo opens OpenGL when Direct3D 9 does not open.
+	if (check.DriverKey == '1' && device->getVideoDriver()->getDriverType() != video::EDT_DIRECT3D9)
+	{
+		std::cerr << "skincheck: Direct3D 9 could not be opened: there is nothing to check with it.\n";
+		return 0;
+	}
 	device->getLogger()->setLogLevel(ELL_ERROR);
 	// Camera and light circles start at the clock's time when they are made.
 	device->getTimer()->setTime(0);
@@ -136,6 +150,15 @@ video::IImage* drawCharacter(const Check& check, const Mode& mode, f32 progress,
 	return drawStill(device, 0, false, progress);
 }
 
+// "png", or "bmp" where the engine was built without its PNG writer.
+std::string pictureExtension(video::IVideoDriver* driver)
+{
+	for (u32 w = 0; w < driver->getImageWriterCount(); ++w)
+		if (driver->getImageWriter(w)->isAWriteableFileExtension("picture.png"))
+			return "png";
+	return "bmp";
+}
+
 bool writePicture(video::IVideoDriver* driver, video::IImage* image, const std::filesystem::path& file)
 {
 	if (driver->writeImageToFile(image, file.string().c_str()))
@@ -154,6 +177,11 @@ int main(int argc, char** argv)
 	if (!readArguments(argc, argv, check))
 	{
 		std::cerr << Usage;
+		return 2;
+	}
+	if (check.DriverKey == '1' && !IrrlichtDevice::isDriverSupported(video::EDT_DIRECT3D9))
+	{
+		std::cerr << "skincheck: Direct3D 9 is not available: this build of the engine has no Direct3D 9 driver.\n";
 		return 2;
 	}
 	ModelFacts facts;
@@ -193,10 +221,11 @@ int main(int argc, char** argv)
 		const std::filesystem::path out = check.Out;
 		std::filesystem::create_directories(out, error);
 		video::IImage* sheet = sideBySide(driver, pictures[0], pictures[1], pictures[2]);
-		bool written = writePicture(driver, sheet, out / "compare.png");
+		const std::string extension = "." + pictureExtension(driver);
+		bool written = writePicture(driver, sheet, out / ("compare" + extension));
 		sheet->drop();
 		for (int m = 0; m < 3; ++m)
-			written = writePicture(driver, pictures[m], out / (std::string(Modes[m].Name) + ".png")) && written;
+			written = writePicture(driver, pictures[m], out / (Modes[m].Name + extension)) && written;
 		writer->drop();
 
 		const Comparison comparison = compare(pictures[0], pictures[1]);
@@ -204,7 +233,8 @@ int main(int argc, char** argv)
 		printReport(drawn.Report, drawn.PaletteJoints, std::cout);
 		std::cout << "Frame: " << frame << " of 0 to " << lastFrame << ", lighting "
 			<< (check.LightingKey == '1' ? "on" : "off") << "\n"
-			<< "Pictures: " << check.Out << "/hardware.png, engine.png, none.png; side by side: compare.png\n";
+			<< "Pictures: " << check.Out << "/hardware" << extension << ", engine" << extension << ", none"
+			<< extension << "; side by side: compare" << extension << "\n";
 		const double percent = 100.0 * comparison.share();
 		std::cout << std::fixed << std::setprecision(2);
 		if (comparison.CharacterPixels == 0)
