@@ -66,8 +66,11 @@ void HWSkinCB::attachToNode(IrrlichtDevice* device,
 		joints = core::min_(joints, PaletteLimit);
 
 	// Build the material before touching the mesh: when the vertex program
-	// cannot be built, the engine keeps skinning an unchanged mesh.
-	const s32 materialType = buildSkinningMaterial(driver, joints);
+	// cannot be built, the engine keeps skinning an unchanged mesh. Its
+	// palette is no larger than the model needs: a software renderer copies
+	// the whole uniform array for every draw that changes it.
+	const u32 modelJoints = core::max_(Mesh->getJointCount(), 1u);
+	const s32 materialType = buildSkinningMaterial(driver, core::min_(joints, modelJoints));
 	if (materialType < 0)
 	{
 		DualQuaternions = false;

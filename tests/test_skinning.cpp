@@ -603,7 +603,7 @@ TEST_F(Constants, AScaledJointKeepsTheLinearBlendAndSaysSo)
 	EXPECT_EQ(24u, draw(1000).Constants.at(0).Floats.size()) << "three rows a joint";
 	const std::string& program = Device->Driver.Gpu.Registrations.back().Program;
 	EXPECT_EQ(std::string::npos, program.find("#define DualQuaternion")) << program.substr(0, 80);
-	EXPECT_NE(std::string::npos, program.find("#define MaxJoints " + std::to_string(paletteSize(&Device->Driver, AffineJointRows)) + "\n"));
+	EXPECT_NE(std::string::npos, program.find("#define MaxJoints 2\n#line")) << "the model's two joints, linearly";
 }
 
 TEST_F(Constants, MeshWithoutJointsGetsAnEmptyPalette)
@@ -754,14 +754,20 @@ TEST_F(SkinningTest, TheVertexProgramIsBuiltWithItsPaletteSizeAndBlend)
 		{
 			Device->Driver.Type = driver;
 			Callback->blendDualQuaternions(dualQuaternion);
-			attachQuietly(makeNode(1, { { 0, 0, 0 } }));
+			// A model of more joints than a palette holds gets the renderer's
+			// palette size, a smaller one a palette of its own joints.
 			const u32 rows = dualQuaternion ? DualQuaternionJointRows : AffineJointRows;
-			const std::string define = "#define MaxJoints " + std::to_string(paletteSize(&Device->Driver, rows)) + "\n"
-				+ (dualQuaternion ? "#define DualQuaternion 1\n" : "#line");
-			const std::string& program = Device->Driver.Gpu.Registrations.back().Program;
-			EXPECT_NE(std::string::npos, program.find(define)) << program.substr(0, 80);
-			EXPECT_NE(std::string::npos, program.find("JointTransform[MaxJoints * " + std::to_string(rows) + "]"));
-			EXPECT_EQ(dualQuaternion, Callback->blendsDualQuaternions());
+			const u32 largest = paletteSize(&Device->Driver, rows);
+			for (u32 joints : { 300u, 7u })
+			{
+				attachQuietly(makeNode(joints, { { 0, 0, 0 } }));
+				const std::string define = "#define MaxJoints " + std::to_string(core::min_(joints, largest)) + "\n"
+					+ (dualQuaternion ? "#define DualQuaternion 1\n" : "#line");
+				const std::string& program = Device->Driver.Gpu.Registrations.back().Program;
+				EXPECT_NE(std::string::npos, program.find(define)) << program.substr(0, 80);
+				EXPECT_NE(std::string::npos, program.find("JointTransform[MaxJoints * " + std::to_string(rows) + "]"));
+				EXPECT_EQ(dualQuaternion, Callback->blendsDualQuaternions());
+			}
 		}
 }
 
