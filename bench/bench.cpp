@@ -152,8 +152,8 @@ Result measure(const Mode& mode, const Lighting& lighting, const Crowd& crowd, u
 	u32 frames, const std::string& png, const std::string& model)
 {
 	const ChildResult child = runChild({ thisProgram(), "--run", std::string(1, mode.SkinningKey),
-		mode.DualQuaternion ? "dq" : "linear", std::string(1, lighting.LightingKey), crowd.Name, std::to_string(characters), std::to_string(warmup),
-		std::to_string(frames), png, model }, RunSeconds);
+		mode.DualQuaternion ? "dq" : "linear", std::string(1, lighting.LightingKey), crowd.Name,
+		std::to_string(characters), std::to_string(warmup), std::to_string(frames), png, model }, RunSeconds);
 	Result result;
 	std::istringstream lines(child.Output);
 	for (std::string line; std::getline(lines, line);)
