@@ -67,16 +67,11 @@ xfile::Model tentacles()
 		{
 			const int below = std::min(r / RingsPerJoint, JointsEach - 1);
 			const float up = float(r) / RingsPerJoint - below;
-			std::vector<std::pair<int, float>> pulls = { { below, 1 - 0.6f * up } };
+			std::vector<std::pair<int, float>> pulls = { { first + below, 1 - 0.6f * up } };
 			if (below + 1 < JointsEach)
-				pulls.push_back({ below + 1, 0.6f * up + 0.05f });
+				pulls.push_back({ first + below + 1, 0.6f * up + 0.05f });
 			if (below > 0)
-				pulls.push_back({ below - 1, 0.15f });
-			float sum = 0;
-			for (const auto& pull : pulls)
-				sum += pull.second;
-			for (auto& pull : pulls)
-				pull = { first + pull.first, pull.second / sum };
+				pulls.push_back({ first + below - 1, 0.15f });
 			figure::addRing(mesh, base.X, Step * r / RingsPerJoint, base.Z, Radius, Segments, pulls, r == 0);
 		}
 	}

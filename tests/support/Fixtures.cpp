@@ -42,14 +42,9 @@ xfile::Model bendingTube()
 			strengths[j] = std::max(0.f, 1.f - std::fabs(y - JointStep * (j + 0.5f)) / 20.f);
 		if (r >= Rings - 3)
 			strengths = { 0.1f, 0.1f, 0.1f, 0.1f, 0.6f };
-		float sum = 0;
-		for (float s : strengths)
-			sum += s;
-
 		std::vector<std::pair<int, float>> pulls;
 		for (int j = 0; j < JointCount; ++j)
-			if (strengths[j] > 0)
-				pulls.push_back({ j, strengths[j] / sum });
+			pulls.push_back({ j, strengths[j] });
 		addRing(mesh, 0, y, 0, Radius, Segments, pulls, r == 0);
 	}
 	finish(model, mesh, { 0.9f, 0.45f, 0.1f, 1 }, { 0.1f, 0.05f, 0 }, "Bend", animations);

@@ -13,6 +13,9 @@ void addRing(xfile::Mesh& mesh, float x, float y, float z, float radius, int seg
 	const std::vector<std::pair<int, float>>& pulls, bool first)
 {
 	const float Pi = 3.14159265f;
+	float sum = 0;
+	for (const auto& pull : pulls)
+		sum += pull.second;
 	for (int k = 0; k < segments; ++k)
 	{
 		const float a = 2 * Pi * k / segments;
@@ -20,7 +23,8 @@ void addRing(xfile::Mesh& mesh, float x, float y, float z, float radius, int seg
 		mesh.Positions.push_back({ x + radius * std::cos(a), y, z + radius * std::sin(a) });
 		mesh.Normals.push_back({ std::cos(a), 0, std::sin(a) });
 		for (const auto& pull : pulls)
-			mesh.Skin[pull.first].Weights.push_back({ v, pull.second });
+			if (pull.second > 0)
+				mesh.Skin[pull.first].Weights.push_back({ v, pull.second / sum });
 		if (!first)
 		{
 			const unsigned below = v - segments, next = v - k + (k + 1) % segments;
@@ -68,22 +72,15 @@ xfile::Model twistedTube(float twistDegrees, float middleScale)
 	for (int r = 0; r < Rings; ++r)
 	{
 		const float y = RingStep * r;
-		std::vector<float> strengths(TwistedTubeJoints);
-		float sum = 0;
+		std::vector<std::pair<int, float>> pulls;
 		for (int j = 0; j < TwistedTubeJoints; ++j)
 		{
 			const float middle = JointStep * (j + 0.5f);
 			// Below the first middle and above the last, one joint pulls alone.
 			const float distance = (j == 0 && y < middle) || (j == TwistedTubeJoints - 1 && y > middle)
 				? 0 : std::fabs(y - middle);
-			strengths[j] = std::max(0.f, 1 - distance / JointStep);
-			sum += strengths[j];
+			pulls.push_back({ j, std::max(0.f, 1 - distance / JointStep) });
 		}
-
-		std::vector<std::pair<int, float>> pulls;
-		for (int j = 0; j < TwistedTubeJoints; ++j)
-			if (strengths[j] > 0)
-				pulls.push_back({ j, strengths[j] / sum });
 		addRing(mesh, 0, y, 0, TwistedTubeRadius, TwistedTubeSides, pulls, r == 0);
 	}
 	finish(model, mesh, { 0.9f, 0.45f, 0.1f, 1 }, { 0.1f, 0.05f, 0 }, "Twist", animations);

@@ -12,7 +12,8 @@ namespace figure
 {
 
 // Adds a ring of `segments` vertices at height y around (x, z), every one
-// pulled by the given joints (index in mesh.Skin, weight), and joins it to
+// pulled by the given joints (index in mesh.Skin, strength; the strengths are
+// scaled to sum to 1 and a joint of strength 0 is left out), and joins it to
 // the ring added before unless it is the first.
 void addRing(xfile::Mesh& mesh, float x, float y, float z, float radius, int segments,
 	const std::vector<std::pair<int, float>>& pulls, bool first);
