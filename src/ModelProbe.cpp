@@ -30,10 +30,10 @@ int probeModel(const char* file)
 		return 1;
 	const bool cutShort = isCutShort(device->getFileSystem(), file);
 	scene::IAnimatedMesh* mesh = cutShort ? 0 : device->getSceneManager()->getMesh(file);
+	const ModelFacts facts = mesh ? factsOf(mesh) : ModelFacts();
 	int exitCode = 1;
-	if (mesh && factsOf(mesh).Vertices > 0)
+	if (facts.Vertices > 0)
 	{
-		const ModelFacts facts = factsOf(mesh);
 		const core::aabbox3df& box = facts.Box;
 		printf("%s %u %u %u %d %.9g %.9g %.9g %.9g %.9g %.9g\n", FactsWord, facts.Joints, facts.Vertices,
 			facts.Frames, facts.Skinned, box.MinEdge.X, box.MinEdge.Y, box.MinEdge.Z, box.MaxEdge.X,
