@@ -15,18 +15,30 @@
 // MaxJoints, the entries the palette holds, in front of this text. A vertex
 // with no joint keeps its bind pose.
 //
-// With lighting, the model's colour is lit by each light's diffuse colour;
-// without, it is handed on as it is.
+// With Lighting defined, the skinned vertex is lit as Direct3D 9's
+// fixed-function pipeline lights it with the engine's colour material: the
+// scene colour (the material's emissive colour and its ambient colour under
+// the scene's ambient light), plus, per light within its range and
+// attenuated by distance, the light's ambient colour on the material's and
+// its diffuse colour on the model's colour. Like the engine's, the skinned
+// normal is not renormalised. Without lighting, the model's colour is
+// handed on as it is. The texture is applied by the fixed-function pixel
+// stage.
 //
 // The engine writes each matrix's 16 floats into the constant registers in
 // order, so with the default column-major packing mul(matrix, vector) applies
 // them. The palette takes three registers a joint; the transforms, the eight
-// lights and the literal numbers take the rest of the 256.
+// lights, the scene colour and the literal numbers take the rest of the 256.
 
 float4x4 mWorldViewProj;
 float4x4 mWorld;
-float3 lightPosArray[8];
-float4 lightColorArray[8];   // all zero when lighting is off
+#ifdef Lighting
+float4 lightPosArray[8];          // x, y, z, unused
+float4 lightColorArray[8];        // diffuse
+float4 lightAttenuationArray[8];  // constant, linear, quadratic, range
+float4 lightAmbientArray[8];      // the light's ambient times the material's
+float4 sceneColour;
+#endif
 #ifdef DualQuaternion
 float4 JointTransform[MaxJoints * 2];
 
@@ -37,9 +49,6 @@ float3 rotated(float4 real, float3 v)
 #else
 float4 JointTransform[MaxJoints * 3];
 #endif
-
-// The demo's lights fade as the engine's point lights of radius 100 do.
-static const float LightFade = 0.01;
 
 struct VertexInput
 {
@@ -103,19 +112,22 @@ VertexOutput vertexMain(VertexInput input)
 	output.Position = mul(mWorldViewProj, position);
 	output.TexCoord = input.TexCoord;
 
+#ifdef Lighting
 	float3 worldPosition = mul(mWorld, position).xyz;
-	float3 worldNormal = normalize(mul(mWorld, float4(normal, 0.0)).xyz);
-	float3 lit = 0.0;
-	float lightSum = 0.0;
+	float3 worldNormal = mul(mWorld, float4(normal, 0.0)).xyz;
+	float3 lit = sceneColour.rgb;
 	for (int i = 0; i < 8; ++i)
 	{
-		lightSum += dot(abs(lightColorArray[i]), 1.0);
-		float3 toLight = lightPosArray[i] - worldPosition;
+		float3 toLight = lightPosArray[i].xyz - worldPosition;
 		float distance = length(toLight);
+		float4 fade = lightAttenuationArray[i];
+		float attenuation = step(distance, fade.w) / (fade.x + distance * (fade.y + distance * fade.z));
 		float diffuse = max(dot(worldNormal, toLight / distance), 0.0);
-		lit += lightColorArray[i].rgb * input.Colour * diffuse / (LightFade * distance);
+		lit += (lightAmbientArray[i].rgb + lightColorArray[i].rgb * input.Colour * diffuse) * attenuation;
 	}
-	// With lighting off the light arrays stay zero: the model's colour as it is.
-	output.Diffuse = float4(lightSum > 0.0 ? lit : input.Colour, 1.0);
+	output.Diffuse = float4(saturate(lit), 1.0);
+#else
+	output.Diffuse = float4(input.Colour, 1.0);
+#endif
 	return output;
 }

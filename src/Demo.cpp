@@ -46,6 +46,9 @@ struct LightSetup
 	video::SColorf Colour;
 };
 
+// Beyond the farthest character from any light (about 350).
+const f32 LightReach = 1000.f;
+
 const LightSetup Lights[] = {
 	{ 100.f, 0.001f, video::SColorf(0.5f, 0.5f, 0.f, 0.f) },
 	{ 100.f, -0.001f, video::SColorf(0.f, 1.f, 0.f, 0.f) },
@@ -161,6 +164,10 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 			0, core::vector3df(0, 0, 0), video::SColorf(1, 1, 1, 1), 100.f * framing.Scale);
 		addCircleAnimator(smgr, light, framing.place(125, 180, 125), setup.Radius * framing.Scale, setup.Speed);
 		light->getLightData().DiffuseColor = setup.Colour;
+		// Direct3D 9 also cuts a light off beyond its radius: at 100, the
+		// lights, circling 180 above the ground, would reach no character.
+		// They keep the fading of radius 100 and reach the whole crowd.
+		light->getLightData().Radius = LightReach * framing.Scale;
 	}
 	return node;
 }

@@ -1,5 +1,6 @@
 #include "HWSkinCB.h"
 
+#include "Direct3D9Constants.h"
 #include "DualQuaternion.h"
 #include "JointPalette.h"
 #include "PaletteChunks.h"
@@ -14,8 +15,6 @@ using namespace irr;
 namespace
 {
 HWSkinCB* SharedInstance = 0;
-
-const u32 MaxShaderLights = 8;
 
 // A chunk number no chunk has.
 const u32 NoChunk = ~0u;
@@ -35,7 +34,7 @@ HWSkinCB* HWSkinCB::instance()
 
 HWSkinCB::HWSkinCB()
 	: Device(0), Mesh(0), LastUploadTime(0), UpdateInterval(0), LightingEnabled(false), PaletteLimit(0),
-	DualQuaternionAsked(false), DualQuaternions(false), DrawnChunk(0), LoadedChunk(NoChunk), PoseRead(false),
+	DualQuaternionAsked(false), DualQuaternions(false), AssemblyProgram(false), DrawnChunk(0), LoadedChunk(NoChunk), PoseRead(false),
 	FrameTime(0), UploadedThisFrame(false), MixedThisFrame(false), MixedLastFrame(false)
 {
 }
@@ -138,15 +137,30 @@ void HWSkinCB::giveChunksTheirMaterials(scene::IAnimatedMeshSceneNode* node, con
 
 s32 HWSkinCB::buildSkinningMaterial(video::IVideoDriver* driver, u32 paletteSize)
 {
-	video::IGPUProgrammingServices* gpu = driver->getGPUProgrammingServices();
-	io::path file = "HWSkin.hlsl";
-	const c8* entryPoint = "vertexMain";
+	const c8* const engineSkins = "the engine skins the crowd instead";
+	AssemblyProgram = false;
 	if (driver->getDriverType() == video::EDT_OPENGL)
-	{
-		file = LightingEnabled ? "HWSkinV_lights.glsl" : "HWSkinV.glsl";
-		entryPoint = "main";
-	}
+		return buildProgram(driver, LightingEnabled ? "HWSkinV_lights.glsl" : "HWSkinV.glsl", "main", paletteSize,
+			engineSkins);
 
+	// Direct3D 9: an HLSL compiler that cannot build the program (Wine's)
+	// can still assemble its twin, which blends linearly.
+	if (DualQuaternions)
+		return buildProgram(driver, "HWSkin.hlsl", "vertexMain", paletteSize, engineSkins);
+	const s32 materialType = buildProgram(driver, "HWSkin.hlsl", "vertexMain", paletteSize,
+		"its vs.2.0 assembly twin \"HWSkin.vsh\" is tried");
+	if (materialType >= 0)
+		return materialType;
+	AssemblyProgram = true;
+	return buildProgram(driver, "HWSkin.vsh", 0, paletteSize, engineSkins);
+}
+
+// Builds the material from a vertex program file: a high-level program with
+// an entry point, an assembly program without. Says why, and what happens
+// instead, when it cannot.
+s32 HWSkinCB::buildProgram(video::IVideoDriver* driver, const c8* file, const c8* entryPoint, u32 paletteSize,
+	const c8* otherwise)
+{
 	// The engine builds a material without a vertex program from a missing
 	// or empty file, which would draw the crowd unskinned.
 	io::IReadFile* source = Device->getFileSystem()->createAndOpenFile(file);
@@ -158,55 +172,38 @@ s32 HWSkinCB::buildSkinningMaterial(video::IVideoDriver* driver, u32 paletteSize
 	}
 	if (text.empty())
 	{
-		fprintf(stderr, "The vertex program \"%s\" is missing or empty: "
-			"the engine skins the crowd instead.\n", file.c_str());
+		fprintf(stderr, "The vertex program \"%s\" is missing or empty: %s.\n", file, otherwise);
 		return -1;
 	}
 
-	// The program is given its palette size in front of its text.
-	text = withPaletteSize(text, paletteSize, DualQuaternions);
+	// The program is given its palette size, blend and lighting in front of
+	// its text.
+	text = withPaletteSize(text, paletteSize, DualQuaternions, LightingEnabled);
 	io::IReadFile* program = Device->getFileSystem()->createMemoryReadFile(&text[0], s32(text.size()), file);
-	const s32 materialType = gpu ? gpu->addHighLevelShaderMaterialFromFiles(
-		program, entryPoint, video::EVST_VS_2_0, 0, "", video::EPST_PS_2_0,
-		this, video::EMT_SOLID, 0) : -1;
+	video::IGPUProgrammingServices* gpu = driver->getGPUProgrammingServices();
+	s32 materialType = -1;
+	if (gpu && entryPoint)
+		materialType = gpu->addHighLevelShaderMaterialFromFiles(program, entryPoint, video::EVST_VS_2_0, 0, "",
+			video::EPST_PS_2_0, this, video::EMT_SOLID, 0);
+	else if (gpu)
+		materialType = gpu->addShaderMaterialFromFiles(program, 0, this, video::EMT_SOLID, 0);
 	program->drop();
 	if (materialType < 0)
-		fprintf(stderr, "The vertex program \"%s\" could not be built: "
-			"the engine skins the crowd instead.\n", file.c_str());
+		fprintf(stderr, "The vertex program \"%s\" could not be built: %s.\n", file, otherwise);
 	return materialType;
 }
 
 void HWSkinCB::OnSetMaterial(const video::SMaterial& material)
 {
 	DrawnChunk = chunkOf(material);
+	DrawnEmissive = material.EmissiveColor;
+	DrawnAmbient = material.AmbientColor;
 }
 
 void HWSkinCB::OnSetConstants(video::IMaterialRendererServices* services, s32)
 {
-	video::IVideoDriver* driver = services->getVideoDriver();
-	if (driver->getDriverType() == video::EDT_DIRECT3D9)
-	{
-		core::matrix4 worldViewProj = driver->getTransform(video::ETS_PROJECTION);
-		worldViewProj *= driver->getTransform(video::ETS_VIEW);
-		worldViewProj *= driver->getTransform(video::ETS_WORLD);
-		services->setVertexShaderConstant("mWorldViewProj", worldViewProj.pointer(), 16);
-		services->setVertexShaderConstant("mWorld", driver->getTransform(video::ETS_WORLD).pointer(), 16);
-
-		if (LightingEnabled)
-		{
-			f32 positions[MaxShaderLights * 3] = {};
-			f32 colours[MaxShaderLights * 4] = {};
-			const u32 count = core::min_(driver->getDynamicLightCount(), MaxShaderLights);
-			for (u32 e = 0; e < count; ++e)
-			{
-				const video::SLight& light = driver->getDynamicLight(e);
-				memcpy(&positions[3 * e], &light.Position.X, 3 * sizeof(f32));
-				memcpy(&colours[4 * e], &light.DiffuseColor.r, 4 * sizeof(f32));
-			}
-			services->setVertexShaderConstant("lightPosArray", positions, MaxShaderLights * 3);
-			services->setVertexShaderConstant("lightColorArray", colours, MaxShaderLights * 4);
-		}
-	}
+	if (services->getVideoDriver()->getDriverType() == video::EDT_DIRECT3D9)
+		setDirect3D9Constants(services);
 
 	// In step, every character shows the pose read first in a frame, and the
 	// pose is read once per interval. Out of step, the engine re-animates the
@@ -225,6 +222,69 @@ void HWSkinCB::OnSetConstants(video::IMaterialRendererServices* services, s32)
 	const u32 chunk = DrawnChunk < ChunkJoints.size() ? DrawnChunk : 0;
 	if (PoseRead && chunk != LoadedChunk)
 		uploadPalette(services, chunk);
+}
+
+// The transforms and, with lighting, the state the fixed-function pipeline
+// would light the vertex with; the OpenGL programs read it from the driver.
+void HWSkinCB::setDirect3D9Constants(video::IMaterialRendererServices* services)
+{
+	video::IVideoDriver* driver = services->getVideoDriver();
+	core::matrix4 worldViewProj = driver->getTransform(video::ETS_PROJECTION);
+	worldViewProj *= driver->getTransform(video::ETS_VIEW);
+	worldViewProj *= driver->getTransform(video::ETS_WORLD);
+	setConstant(services, WorldViewProjConstant, worldViewProj.pointer());
+	if (!LightingEnabled)
+		return;
+	setConstant(services, WorldConstant, driver->getTransform(video::ETS_WORLD).pointer());
+
+	// Entries beyond the driver's lights stay black, and out of range.
+	f32 positions[4 * Direct3D9Lights] = {};
+	f32 colours[4 * Direct3D9Lights] = {};
+	f32 attenuations[4 * Direct3D9Lights] = {};
+	f32 ambients[4 * Direct3D9Lights] = {};
+	const u32 count = core::min_(driver->getDynamicLightCount(), Direct3D9Lights);
+	const video::SColorf materialAmbient(DrawnAmbient);
+	for (u32 e = 0; e < Direct3D9Lights; ++e)
+	{
+		f32* fade = &attenuations[4 * e];
+		if (e >= count)
+		{
+			fade[0] = 1.f;
+			fade[3] = -1.f;
+			continue;
+		}
+		const video::SLight& light = driver->getDynamicLight(e);
+		memcpy(&positions[4 * e], &light.Position.X, 3 * sizeof(f32));
+		memcpy(&colours[4 * e], &light.DiffuseColor.r, 4 * sizeof(f32));
+		// The engine gives Direct3D 9 the light's radius as its range.
+		const f32 fading[4] = { light.Attenuation.X, light.Attenuation.Y, light.Attenuation.Z, light.Radius };
+		memcpy(fade, fading, sizeof(fading));
+		const f32 ambient[4] = { light.AmbientColor.r * materialAmbient.r, light.AmbientColor.g * materialAmbient.g,
+			light.AmbientColor.b * materialAmbient.b, light.AmbientColor.a * materialAmbient.a };
+		memcpy(&ambients[4 * e], ambient, sizeof(ambient));
+	}
+	setConstant(services, LightPositionConstant, positions);
+	setConstant(services, LightColourConstant, colours);
+	setConstant(services, LightAttenuationConstant, attenuations);
+	setConstant(services, LightAmbientConstant, ambients);
+
+	const video::SColorf emissive(DrawnEmissive);
+	const video::SColorf& scene = Device->getSceneManager()->getAmbientLight();
+	const f32 sceneColour[4] = { emissive.r + materialAmbient.r * scene.r, emissive.g + materialAmbient.g * scene.g,
+		emissive.b + materialAmbient.b * scene.b, 1.f };
+	setConstant(services, SceneColourConstant, sceneColour);
+}
+
+// By name for the HLSL program, into its registers for the assembly one.
+void HWSkinCB::setConstant(video::IMaterialRendererServices* services, const Direct3D9Constant& constant,
+	const f32* floats, u32 registers)
+{
+	if (registers == 0)
+		registers = constant.Registers;
+	if (AssemblyProgram)
+		services->setVertexShaderConstant(floats, s32(constant.Register), s32(registers));
+	else
+		services->setVertexShaderConstant(constant.Name, floats, s32(4 * registers));
 }
 
 bool HWSkinCB::poseChanged() const
@@ -295,9 +355,11 @@ void HWSkinCB::uploadPalette(video::IMaterialRendererServices* services, u32 chu
 	// OpenGL drivers list an array uniform under the name of its first
 	// element; the engine only finds "JointTransform[0]" there.
 	f32* rows = Palette.data() + ChunkStart[chunk];
-	const s32 count = s32(4 * jointRows() * ChunkJoints[chunk].size());
-	if (!services->setVertexShaderConstant("JointTransform", rows, count))
-		services->setVertexShaderConstant("JointTransform[0]", rows, count);
+	const u32 registers = u32(jointRows() * ChunkJoints[chunk].size());
+	if (services->getVideoDriver()->getDriverType() == video::EDT_DIRECT3D9)
+		setConstant(services, PaletteConstant, rows, registers);
+	else if (!services->setVertexShaderConstant("JointTransform", rows, s32(4 * registers)))
+		services->setVertexShaderConstant("JointTransform[0]", rows, s32(4 * registers));
 	LoadedChunk = chunk;
 }
 

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+struct Direct3D9Constant;
+
 // The mesh as a skinned mesh, or null when it is of another kind. (The .x
 // loader makes a skinned mesh of every model, with no joints for a static one.)
 irr::scene::ISkinnedMesh* skinnedMeshOf(irr::scene::IAnimatedMesh* mesh);
@@ -40,7 +42,7 @@ public:
 	// Whether the attached model's joints are blended as dual quaternions.
 	bool blendsDualQuaternions() const { return DualQuaternions; }
 
-	// Notes which chunk of the mesh is drawn next.
+	// Notes which chunk of the mesh is drawn next, and its material's colours.
 	void OnSetMaterial(const irr::video::SMaterial& material) override;
 
 	void OnSetConstants(irr::video::IMaterialRendererServices* services,
@@ -52,6 +54,11 @@ private:
 	void giveChunksTheirMaterials(irr::scene::IAnimatedMeshSceneNode* node,
 		const std::vector<irr::u32>& sourceBuffers);
 	irr::s32 buildSkinningMaterial(irr::video::IVideoDriver* driver, irr::u32 paletteSize);
+	irr::s32 buildProgram(irr::video::IVideoDriver* driver, const irr::c8* file, const irr::c8* entryPoint,
+		irr::u32 paletteSize, const irr::c8* otherwise);
+	void setDirect3D9Constants(irr::video::IMaterialRendererServices* services);
+	void setConstant(irr::video::IMaterialRendererServices* services, const Direct3D9Constant& constant,
+		const irr::f32* floats, irr::u32 registers = 0);
 	bool poseChanged() const;
 	bool crowdOutOfStep(bool poseChanged);
 	void readPose();
@@ -66,6 +73,8 @@ private:
 	irr::u32 PaletteLimit;
 	bool DualQuaternionAsked;
 	bool DualQuaternions;
+	// Direct3D 9 runs the assembly program, which reads registers, not names.
+	bool AssemblyProgram;
 
 	// Each chunk's joints by palette slot, and where its palette starts in
 	// Palette.
@@ -75,6 +84,8 @@ private:
 	// program holds (none after a new pose is read).
 	irr::u32 DrawnChunk;
 	irr::u32 LoadedChunk;
+	irr::video::SColor DrawnEmissive;
+	irr::video::SColor DrawnAmbient;
 
 	// The joints' animated matrices as last read, and the chunks' palettes
 	// made from them; both keep their storage from one reading to the next.

@@ -1,5 +1,7 @@
 #include "JointPalette.h"
 
+#include "Direct3D9Constants.h"
+
 #ifdef _WIN32
 #include <windows.h> // the OpenGL header of Windows needs it first
 #endif
@@ -14,10 +16,11 @@ using namespace irr;
 
 namespace
 {
-// vs_2_0: 256 registers, of which the two transforms take 8, the eight
-// lights' positions and colours 16 and the compiler's literal numbers up to 4.
+// vs_2_0: 256 registers, of which the transforms and the lighting take those
+// up to the scene colour, and the literal numbers up to 4.
 const u32 Direct3D9Registers = 256;
-const u32 Direct3D9Reserved = 8 + 16 + 4;
+const u32 Direct3D9Reserved = SceneColourConstant.Register + SceneColourConstant.Registers
+	+ Direct3D9LiteralRegisters;
 
 // OpenGL: the built-in transforms and light state that the programs read and
 // their literal numbers stay within 32 vectors. Every OpenGL 2.0 driver has
@@ -51,10 +54,10 @@ u32 paletteSize(video::IVideoDriver* driver, u32 rowsPerJoint)
 	return openGLPaletteSize(u32(core::max_(components, OpenGLLeastComponents)), rowsPerJoint);
 }
 
-std::string withPaletteSize(const std::string& program, u32 joints, bool dualQuaternion)
+std::string withPaletteSize(const std::string& program, u32 joints, bool dualQuaternion, bool lighting)
 {
 	const std::string define = "#define MaxJoints " + std::to_string(joints) + "\n"
-		+ (dualQuaternion ? "#define DualQuaternion 1\n" : "");
+		+ (dualQuaternion ? "#define DualQuaternion 1\n" : "") + (lighting ? "#define Lighting 1\n" : "");
 	if (program.compare(0, 8, "#version") != 0)
 		return define + "#line 1\n" + program;
 	const size_t secondLine = program.find('\n') + 1;

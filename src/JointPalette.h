@@ -33,7 +33,9 @@ irr::u32 direct3D9PaletteSize(irr::u32 rowsPerJoint);
 irr::u32 paletteSize(irr::video::IVideoDriver* driver, irr::u32 rowsPerJoint);
 
 // The vertex program's text with MaxJoints defined as `joints` in front of
-// it, and DualQuaternion defined when the program blends the joints as dual
-// quaternions (two rows a joint); GLSL keeps its #version line first. Error
-// messages keep the file's line numbers.
-std::string withPaletteSize(const std::string& program, irr::u32 joints, bool dualQuaternion = false);
+// it, DualQuaternion defined when the program blends the joints as dual
+// quaternions (two rows a joint), and Lighting when it lights the vertex;
+// GLSL keeps its #version line first. Error messages keep the file's line
+// numbers.
+std::string withPaletteSize(const std::string& program, irr::u32 joints, bool dualQuaternion = false,
+	bool lighting = false);

@@ -184,7 +184,8 @@ TEST_F(Scene, CameraAndLightsCircleAboveTheCrowd)
 	{
 		SCOPED_TRACE(i);
 		const video::SLight& data = static_cast<scene::ILightSceneNode*>(lights[i])->getLightData();
-		EXPECT_FLOAT_EQ(100.f, data.Radius);
+		EXPECT_EQ(core::vector3df(0, 0.01f, 0), data.Attenuation) << "the fading of radius 100";
+		EXPECT_FLOAT_EQ(1000.f, data.Radius) << "Direct3D 9's range: the whole crowd";
 		EXPECT_FLOAT_EQ(expected[i].Colour.r, data.DiffuseColor.r);
 		EXPECT_FLOAT_EQ(expected[i].Colour.g, data.DiffuseColor.g);
 		EXPECT_FLOAT_EQ(expected[i].Colour.b, data.DiffuseColor.b);

@@ -119,7 +119,7 @@ TEST(Framing, DwarfKeepsEveryNumberExactly)
 	{
 		EXPECT_EQ(core::vector3df(125, 180, 125), dwarf.LightCentres[i]);
 		EXPECT_EQ(circles[i], dwarf.LightCircles[i]);
-		EXPECT_EQ(100.f, dwarf.LightRadii[i]);
+		EXPECT_EQ(1000.f, dwarf.LightRadii[i]);
 	}
 }
 

@@ -1,6 +1,7 @@
 // The skinning callback against small skinned meshes built in code and
 // stand-ins for the driver, the clock and the renderer services.
 
+#include "Direct3D9Constants.h"
 #include "DualQuaternion.h"
 #include "HWSkinCB.h"
 #include "JointPalette.h"
@@ -114,7 +115,8 @@ protected:
 
 	static bool uploadsPalette(const RecordingServices& services)
 	{
-		return !services.Constants.empty() && services.Constants.back().Name == "JointTransform";
+		return !services.Constants.empty()
+			&& (services.Constants.back().Name == "JointTransform" || services.Constants.back().Name == "c44");
 	}
 
 	IrrlichtDevice* Real = 0;
@@ -344,22 +346,71 @@ TEST_F(SkinningTest, LightingIsTakenFromTheFirstMaterial)
 	EXPECT_EQ("HWSkinV.glsl", Device->Driver.Gpu.Registrations.at(0).File);
 }
 
-TEST_F(SkinningTest, AFailedShaderLeavesMeshAndMaterialsToTheEngine)
+struct FallbackCase : NamedCase
 {
+	bool DualQuaternion;
+	s32 HlslType, AssemblyType;        // what the engine answers for each
+	std::vector<std::string> Files;    // registered, in order
+	s32 MaterialType;                  // the node's material afterwards
+	std::vector<std::string> Messages; // on standard error
+};
+
+class Fallback : public SkinningTest, public ::testing::WithParamInterface<FallbackCase>
+{
+};
+
+// Under Direct3D 9 an HLSL program that cannot be built is followed by its
+// assembly twin (linear blend only); when nothing is built, the engine skins
+// an unchanged mesh.
+TEST_P(Fallback, Direct3D9ProgramsAreTriedInTurn)
+{
+	const FallbackCase& c = GetParam();
 	scene::IAnimatedMeshSceneNode* node = makeNode(1, { { 0, 0, 0 } }, 4, 2);
-	Device->Driver.Gpu.MaterialType = -1;
-	Callback->blendDualQuaternions(true);
+	node->setMaterialFlag(video::EMF_LIGHTING, false);
+	Device->Driver.Gpu.MaterialType = c.HlslType;
+	Device->Driver.Gpu.AssemblyMaterialType = c.AssemblyType;
+	Callback->blendDualQuaternions(c.DualQuaternion);
 	std::string printed;
 	const std::string errors = errorsOf([&] { printed = printedBy([&] { Callback->attachToNode(Device, node, 17); }); });
-	EXPECT_EQ("", printed);
-	EXPECT_NE(std::string::npos, errors.find("\"HWSkin.hlsl\" could not be built"));
+	std::vector<std::string> files;
+	for (const RecordingGpuServices::Registration& registration : Device->Driver.Gpu.Registrations)
+		files.push_back(registration.File);
+	EXPECT_EQ(c.Files, files);
+	for (const std::string& message : c.Messages)
+		EXPECT_NE(std::string::npos, errors.find(message)) << errors;
+	if (c.Messages.empty())
+	{
+		EXPECT_EQ("", errors);
+	}
 
+	const bool skinned = c.MaterialType != video::EMT_SOLID;
 	for (u32 i = 0; i < node->getMaterialCount(); ++i)
-		EXPECT_EQ(video::EMT_SOLID, node->getMaterial(i).MaterialType);
-	EXPECT_EQ(0xffffffffu, colour(node, 0));
-	EXPECT_EQ(video::EVT_STANDARD, skinnedMesh(node)->getMeshBuffers()[0]->getVertexType());
-	EXPECT_FALSE(Callback->blendsDualQuaternions()) << "the engine's skinning is linear";
+		EXPECT_EQ(c.MaterialType, node->getMaterial(i).MaterialType);
+	EXPECT_EQ(skinned ? packed(1, 0, 0, 0) : 0xffffffffu, colour(node, 0)) << "joint 1 in the red channel, or untouched";
+	EXPECT_EQ(skinned ? video::EVT_TANGENTS : video::EVT_STANDARD, skinnedMesh(node)->getMeshBuffers()[0]->getVertexType());
+	EXPECT_EQ(skinned, printed.find("Joint Num: 1, current limit is ") != std::string::npos) << printed;
+	EXPECT_EQ(c.DualQuaternion && c.HlslType >= 0, Callback->blendsDualQuaternions());
+	if (!files.empty() && files.back() == "HWSkin.vsh")
+	{
+		const RecordingGpuServices::Registration& assembly = Device->Driver.Gpu.Registrations.back();
+		EXPECT_EQ(0u, assembly.Program.find("#define MaxJoints 1\n#line 1\nvs_2_0\n")) << assembly.Program.substr(0, 80);
+		EXPECT_EQ("", assembly.PixelFile) << "the fixed-function pixel stage textures it";
+		EXPECT_EQ(Callback, assembly.Callback);
+		EXPECT_EQ(video::EMT_SOLID, assembly.BaseMaterial);
+	}
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, Fallback, ::testing::Values(
+	FallbackCase{ { "HlslBuilt" }, false, 30, 31, { "HWSkin.hlsl" }, 30, {} },
+	FallbackCase{ { "AssemblyAfterHlsl" }, false, -1, 31, { "HWSkin.hlsl", "HWSkin.vsh" }, 31,
+		{ "The vertex program \"HWSkin.hlsl\" could not be built: its vs.2.0 assembly twin \"HWSkin.vsh\" is tried." } },
+	FallbackCase{ { "NeitherBuilt" }, false, -1, -1, { "HWSkin.hlsl", "HWSkin.vsh" }, video::EMT_SOLID,
+		{ "\"HWSkin.hlsl\" could not be built: its vs.2.0 assembly twin",
+			"The vertex program \"HWSkin.vsh\" could not be built: the engine skins the crowd instead." } },
+	// The assembly program blends linearly only.
+	FallbackCase{ { "DualQuaternionHasNoTwin" }, true, -1, 31, { "HWSkin.hlsl" }, video::EMT_SOLID,
+		{ "The vertex program \"HWSkin.hlsl\" could not be built: the engine skins the crowd instead." } }),
+	caseName<FallbackCase>);
 
 TEST_F(SkinningTest, AMissingVertexProgramIsNotRegistered)
 {
@@ -399,13 +450,14 @@ class Constants : public SkinningTest
 {
 protected:
 	void attach(video::E_DRIVER_TYPE driver, bool lighting, u32 interval = 17, u32 joints = 1,
-		bool dualQuaternion = false)
+		bool dualQuaternion = false, bool hlslFails = false)
 	{
 		Device->Driver.Type = driver;
+		Device->Driver.Gpu.MaterialType = hlslFails ? -1 : 30;
 		Callback->blendDualQuaternions(dualQuaternion);
 		scene::IAnimatedMeshSceneNode* node = makeNode(joints, {});
 		node->setMaterialFlag(video::EMF_LIGHTING, lighting);
-		attachQuietly(node, interval);
+		errorsOf([&] { attachQuietly(node, interval); });
 		Mesh = skinnedMesh(node);
 	}
 
@@ -418,6 +470,7 @@ struct ConstantsCase : NamedCase
 	bool Lighting;
 	std::vector<std::string> Names;
 	std::vector<size_t> Counts;
+	bool HlslFails = false; // the assembly program runs
 };
 
 class ConstantOrder : public Constants, public ::testing::WithParamInterface<ConstantsCase>
@@ -427,7 +480,7 @@ class ConstantOrder : public Constants, public ::testing::WithParamInterface<Con
 TEST_P(ConstantOrder, NamesAndSizesPerRendererAndLighting)
 {
 	const ConstantsCase& c = GetParam();
-	attach(c.Driver, c.Lighting, 17, 3);
+	attach(c.Driver, c.Lighting, 17, 3, false, c.HlslFails);
 	const RecordingServices services = draw(1000);
 	EXPECT_EQ(c.Names, services.names());
 	for (size_t i = 0; i < c.Counts.size() && i < services.Constants.size(); ++i)
@@ -440,15 +493,20 @@ TEST_P(ConstantOrder, NamesAndSizesPerRendererAndLighting)
 INSTANTIATE_TEST_SUITE_P(Renderers, ConstantOrder, ::testing::Values(
 	ConstantsCase{ "OpenGLUnlit", video::EDT_OPENGL, false, { "JointTransform" }, { 36 } },
 	ConstantsCase{ "OpenGLLit", video::EDT_OPENGL, true, { "JointTransform" }, { 36 } },
-	ConstantsCase{ "Direct3D9Unlit", video::EDT_DIRECT3D9, false, { "mWorldViewProj", "mWorld", "JointTransform" }, { 16, 16, 36 } },
+	ConstantsCase{ "Direct3D9Unlit", video::EDT_DIRECT3D9, false, { "mWorldViewProj", "JointTransform" }, { 16, 36 } },
 	ConstantsCase{ "Direct3D9Lit", video::EDT_DIRECT3D9, true,
-		{ "mWorldViewProj", "mWorld", "lightPosArray", "lightColorArray", "JointTransform" },
-		{ 16, 16, 24, 32, 36 } }),
+		{ "mWorldViewProj", "mWorld", "lightPosArray", "lightColorArray", "lightAttenuationArray", "lightAmbientArray",
+			"sceneColour", "JointTransform" },
+		{ 16, 16, 32, 32, 32, 32, 4, 36 } },
+	// The assembly program's registers, as its header lists them.
+	ConstantsCase{ "Direct3D9AssemblyUnlit", video::EDT_DIRECT3D9, false, { "c0", "c44" }, { 16, 36 }, true },
+	ConstantsCase{ "Direct3D9AssemblyLit", video::EDT_DIRECT3D9, true,
+		{ "c0", "c4", "c8", "c16", "c24", "c32", "c40", "c44" }, { 16, 16, 32, 32, 32, 32, 4, 36 }, true }),
 	caseName<ConstantsCase>);
 
 TEST_F(Constants, TransformsAreProjectionViewWorld)
 {
-	attach(video::EDT_DIRECT3D9, false);
+	attach(video::EDT_DIRECT3D9, true);
 	core::matrix4& view = Device->Driver.Transforms[video::ETS_VIEW];
 	core::matrix4& world = Device->Driver.Transforms[video::ETS_WORLD];
 	core::matrix4& projection = Device->Driver.Transforms[video::ETS_PROJECTION];
@@ -467,7 +525,11 @@ TEST_F(Constants, TransformsAreProjectionViewWorld)
 	}
 }
 
-TEST_F(Constants, LightEntriesBeyondTheLightsAreZero)
+// What Direct3D 9's fixed-function pipeline would light with: each light's
+// position, diffuse colour, attenuation and range (its radius), its ambient
+// colour on the material's, and the scene colour; entries beyond the lights
+// are black and out of range.
+TEST_F(Constants, LightsAreHandedOnAsTheFixedFunctionPipelineHasThem)
 {
 	attach(video::EDT_DIRECT3D9, true);
 	for (int i = 0; i < 4; ++i)
@@ -475,22 +537,48 @@ TEST_F(Constants, LightEntriesBeyondTheLightsAreZero)
 		video::SLight light;
 		light.Position = core::vector3df(f32(i), 10.f + i, 20.f + i);
 		light.DiffuseColor = video::SColorf(0.1f * i, 0.2f, 0.3f, 0.f);
+		light.AmbientColor = video::SColorf(0.5f, 0.25f, 0.1f * i, 1.f);
+		light.Attenuation = core::vector3df(1.f, 0.1f * i, 0.01f);
+		light.Radius = 100.f + i;
 		Device->Driver.Lights.push_back(light);
 	}
+	Real->getSceneManager()->setAmbientLight(video::SColorf(0.2f, 0.4f, 0.6f));
+	video::SMaterial material;
+	material.EmissiveColor = video::SColor(255, 51, 0, 102);
+	material.AmbientColor = video::SColor(255, 255, 128, 0);
+	Callback->OnSetMaterial(material);
+
 	const RecordingServices services = draw(1000);
+	ASSERT_EQ(8u, services.Constants.size());
 	const std::vector<f32>& positions = services.Constants[2].Floats;
 	const std::vector<f32>& colours = services.Constants[3].Floats;
+	const std::vector<f32>& fading = services.Constants[4].Floats;
+	const std::vector<f32>& ambients = services.Constants[5].Floats;
+	const f32 materialGreen = 128 / 255.f;
 	for (int e = 0; e < 8; ++e)
 	{
+		SCOPED_TRACE(e);
 		const bool present = e < 4;
-		EXPECT_FLOAT_EQ(present ? f32(e) : 0.f, positions[3 * e]);
-		EXPECT_FLOAT_EQ(present ? 10.f + e : 0.f, positions[3 * e + 1]);
-		EXPECT_FLOAT_EQ(present ? 20.f + e : 0.f, positions[3 * e + 2]);
-		EXPECT_FLOAT_EQ(present ? 0.1f * e : 0.f, colours[4 * e]);
-		EXPECT_FLOAT_EQ(present ? 0.2f : 0.f, colours[4 * e + 1]);
-		EXPECT_FLOAT_EQ(present ? 0.3f : 0.f, colours[4 * e + 2]);
-		EXPECT_FLOAT_EQ(0.f, colours[4 * e + 3]);
+		const std::vector<f32> position = { present ? f32(e) : 0.f, present ? 10.f + e : 0.f, present ? 20.f + e : 0.f };
+		const std::vector<f32> colour = { present ? 0.1f * e : 0.f, present ? 0.2f : 0.f, present ? 0.3f : 0.f, 0.f };
+		const std::vector<f32> fade = { 1.f, present ? 0.1f * e : 0.f, present ? 0.01f : 0.f, present ? 100.f + e : -1.f };
+		const std::vector<f32> ambient = { present ? 0.5f : 0.f, present ? 0.25f * materialGreen : 0.f, 0.f, present ? 1.f : 0.f };
+		for (int k = 0; k < 4; ++k)
+		{
+			if (k < 3)
+			{
+				EXPECT_FLOAT_EQ(position[k], positions[4 * e + k]);
+			}
+			EXPECT_FLOAT_EQ(colour[k], colours[4 * e + k]);
+			EXPECT_FLOAT_EQ(fade[k], fading[4 * e + k]);
+			EXPECT_FLOAT_EQ(ambient[k], ambients[4 * e + k]);
+		}
 	}
+	// Emissive plus the material's ambient under the scene's.
+	const std::vector<f32> sceneColour = { 0.2f + 0.2f, 0.4f * materialGreen, 0.4f, 1.f };
+	ASSERT_EQ("sceneColour", services.Constants[6].Name);
+	for (int k = 0; k < 4; ++k)
+		EXPECT_NEAR(sceneColour[k], services.Constants[6].Floats[k], 1e-6f) << k;
 }
 
 TEST_F(Constants, OnlyTheFirstEightLightsArePassed)
@@ -503,8 +591,8 @@ TEST_F(Constants, OnlyTheFirstEightLightsArePassed)
 		Device->Driver.Lights.push_back(light);
 	}
 	const RecordingServices services = draw(1000);
-	ASSERT_EQ(24u, services.Constants[2].Floats.size());
-	EXPECT_FLOAT_EQ(8.f, services.Constants[2].Floats[21]);
+	ASSERT_EQ(32u, services.Constants[2].Floats.size());
+	EXPECT_FLOAT_EQ(8.f, services.Constants[2].Floats[28]);
 }
 
 struct IntervalCase : NamedCase
@@ -603,7 +691,7 @@ TEST_F(Constants, AScaledJointKeepsTheLinearBlendAndSaysSo)
 	EXPECT_EQ(24u, draw(1000).Constants.at(0).Floats.size()) << "three rows a joint";
 	const std::string& program = Device->Driver.Gpu.Registrations.back().Program;
 	EXPECT_EQ(std::string::npos, program.find("#define DualQuaternion")) << program.substr(0, 80);
-	EXPECT_NE(std::string::npos, program.find("#define MaxJoints 2\n#line")) << "the model's two joints, linearly";
+	EXPECT_NE(std::string::npos, program.find("#define MaxJoints 2\n#define Lighting 1\n#line")) << "the model's two joints, linearly";
 }
 
 TEST_F(Constants, MeshWithoutJointsGetsAnEmptyPalette)
@@ -712,9 +800,10 @@ TEST_P(PaletteSize, FitsTheRenderersConstants)
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, PaletteSize, ::testing::Values(
-	// (256 registers - 8 for the transforms - 16 for the lights - 4 for literals) / 3
-	PaletteSizeCase{ "Direct3D9", direct3D9PaletteSize(AffineJointRows), 76 },
-	PaletteSizeCase{ "Direct3D9TwoRowsAJoint", direct3D9PaletteSize(2), 114 },
+	// (256 registers - 8 for the transforms - 32 for the lights - 1 for the
+	// scene colour - 4 for literals) / 3
+	PaletteSizeCase{ "Direct3D9", direct3D9PaletteSize(AffineJointRows), 70 },
+	PaletteSizeCase{ "Direct3D9TwoRowsAJoint", direct3D9PaletteSize(2), 105 },
 	// (1024 components / 4 - 32 for the rest) / 3
 	PaletteSizeCase{ "OpenGL1024Components", openGLPaletteSize(1024, AffineJointRows), 74 },
 	PaletteSizeCase{ "OpenGLLeast", openGLPaletteSize(512, AffineJointRows), 32 },
@@ -727,6 +816,7 @@ struct DefineCase : NamedCase
 	const char* Program;
 	const char* Expected;
 	bool DualQuaternion = false;
+	bool Lighting = false;
 };
 
 class PaletteDefine : public ::testing::TestWithParam<DefineCase>
@@ -735,7 +825,8 @@ class PaletteDefine : public ::testing::TestWithParam<DefineCase>
 
 TEST_P(PaletteDefine, StandsBeforeTheProgramTextAfterItsVersion)
 {
-	EXPECT_EQ(GetParam().Expected, withPaletteSize(GetParam().Program, 76, GetParam().DualQuaternion));
+	EXPECT_EQ(GetParam().Expected, withPaletteSize(GetParam().Program, 76, GetParam().DualQuaternion,
+		GetParam().Lighting));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, PaletteDefine, ::testing::Values(
@@ -744,7 +835,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, PaletteDefine, ::testing::Values(
 	DefineCase{ "GlslDualQuaternion", "#version 110\nuniform vec4 a;\n",
 		"#version 110\n#define MaxJoints 76\n#define DualQuaternion 1\n#line 2\nuniform vec4 a;\n", true },
 	DefineCase{ "HlslDualQuaternion", "float4 a;\n", "#define MaxJoints 76\n#define DualQuaternion 1\n#line 1\nfloat4 a;\n",
-		true }),
+		true },
+	DefineCase{ "AssemblyLit", "vs_2_0\n", "#define MaxJoints 76\n#define Lighting 1\n#line 1\nvs_2_0\n", false, true }),
 	caseName<DefineCase>);
 
 TEST_F(SkinningTest, TheVertexProgramIsBuiltWithItsPaletteSizeAndBlend)
@@ -762,7 +854,7 @@ TEST_F(SkinningTest, TheVertexProgramIsBuiltWithItsPaletteSizeAndBlend)
 			{
 				attachQuietly(makeNode(joints, { { 0, 0, 0 } }));
 				const std::string define = "#define MaxJoints " + std::to_string(core::min_(joints, largest)) + "\n"
-					+ (dualQuaternion ? "#define DualQuaternion 1\n" : "#line");
+					+ (dualQuaternion ? "#define DualQuaternion 1\n" : "#define Lighting 1\n#line");
 				const std::string& program = Device->Driver.Gpu.Registrations.back().Program;
 				EXPECT_NE(std::string::npos, program.find(define)) << program.substr(0, 80);
 				EXPECT_NE(std::string::npos, program.find("JointTransform[MaxJoints * " + std::to_string(rows) + "]"));
@@ -938,7 +1030,7 @@ TEST_P(LargestPalette, Direct3D9LargestLitPaletteFitsVs20)
 {
 	const u32 rows = GetParam().Rows;
 	const u32 joints = direct3D9PaletteSize(rows);
-	const std::string output = compileWithGlslang("-D -V -S vert -e vertexMain -q -o HWSkin-largest.spv -DMaxJoints="
+	const std::string output = compileWithGlslang("-D -V -S vert -e vertexMain -q -o HWSkin-largest.spv -DLighting=1 -DMaxJoints="
 		+ std::to_string(joints) + (GetParam().DualQuaternion ? " -DDualQuaternion=1" : ""), "HWSkin.hlsl");
 	ASSERT_NE(std::string::npos, output.find("exit=0")) << output;
 
@@ -953,8 +1045,7 @@ TEST_P(LargestPalette, Direct3D9LargestLitPaletteFitsVs20)
 			<< constant.Name << " is not in the program:\n" << output;
 		const bool matrix = declared[1] == "8b5c";
 		const u32 registers = std::stoi(declared[2]) * (matrix ? 4 : 1);
-		const u32 floatsPerRegister = constant.Name == "lightPosArray" ? 3 : 4;
-		EXPECT_EQ(registers * floatsPerRegister, constant.Floats.size()) << constant.Name;
+		EXPECT_EQ(registers * 4, constant.Floats.size()) << constant.Name;
 		uniformRegisters += registers;
 	}
 	std::smatch block;
@@ -978,6 +1069,49 @@ TEST_P(LargestPalette, Direct3D9LargestLitPaletteFitsVs20)
 INSTANTIATE_TEST_SUITE_P(Blends, LargestPalette, ::testing::Values(
 	BlendCase{ { "Linear" }, false, AffineJointRows }, BlendCase{ { "DualQuaternion" }, true, DualQuaternionJointRows }),
 	caseName<BlendCase>);
+
+// Nothing on Linux assembles HWSkin.vsh (its pictures are checked under
+// Wine): here its text is held to the registers the callback fills.
+TEST(AssemblyProgram, ReadsTheRegistersTheCallbackFills)
+{
+	std::ifstream file("HWSkin.vsh");
+	std::stringstream text;
+	text << file.rdbuf();
+	const std::string program = text.str();
+	ASSERT_EQ(0u, program.find("vs_2_0\n"));
+
+	const u32 sceneEnd = SceneColourConstant.Register + SceneColourConstant.Registers;
+	const u32 palette = PaletteConstant.Register;
+	std::set<u32> literals;
+	const std::regex def("\ndef c(\\d+),");
+	for (std::sregex_iterator m(program.begin(), program.end(), def), end; m != end; ++m)
+		literals.insert(std::stoul((*m)[1]));
+	EXPECT_EQ((std::set<u32>{ sceneEnd, sceneEnd + 1 }), literals) << "between the scene colour and the palette";
+	EXPECT_NE(std::string::npos, program.find("MaxJoints")) << "the palette size comes from the callback";
+
+	// Joint n (1 to MaxJoints) is read relative to 3n from three bases.
+	std::set<u32> bases, direct;
+	const std::regex read("\\bc(\\d+)(\\[a0\\.x\\])?");
+	const std::string code = std::regex_replace(program, std::regex("//[^\n]*"), "");
+	for (std::sregex_iterator m(code.begin(), code.end(), read), end; m != end; ++m)
+		((*m)[2].matched ? bases : direct).insert(std::stoul((*m)[1]));
+	EXPECT_EQ((std::set<u32>{ palette - 3, palette - 2, palette - 1 }), bases);
+	EXPECT_LE(palette + AffineJointRows * direct3D9PaletteSize(AffineJointRows), 256u);
+	// Every other register read is one the callback sets, or a literal.
+	std::set<u32> expected(literals);
+	for (u32 r = 0; r < sceneEnd; ++r)
+		expected.insert(r);
+	EXPECT_EQ(expected, direct);
+
+	// vs_2_0 runs at most 256 instructions; with lighting every line counts.
+	u32 instructions = 0;
+	std::istringstream lines(code);
+	for (std::string line; std::getline(lines, line);)
+		instructions += std::regex_match(line, std::regex("\\s*(mov|mova|mul|mad|add|sub|dp3|dp4|rcp|rsq|sge|slt|min|max)\\s.*"));
+	RecordProperty("Instructions", std::to_string(instructions));
+	EXPECT_GT(instructions, 100u) << "the instructions are counted";
+	EXPECT_LE(instructions, 256u);
+}
 
 struct CompileCase : NamedCase
 {
@@ -1004,6 +1138,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, VertexProgram, ::testing::Values(
 	CompileCase{ "HWSkinVSmallest", "HWSkinV.glsl", "-l -S vert --glsl-version 110", 1 },
 	CompileCase{ "HWSkinV_lights", "HWSkinV_lights.glsl", "-l -S vert --glsl-version 110", openGLPaletteSize(16384, AffineJointRows) },
 	CompileCase{ "HWSkin", "HWSkin.hlsl", "-D -V -S vert -e vertexMain -o HWSkin.spv", direct3D9PaletteSize(AffineJointRows) },
+	CompileCase{ "HWSkinLit", "HWSkin.hlsl", "-D -V -S vert -e vertexMain -o HWSkinLit.spv -DLighting=1",
+		direct3D9PaletteSize(AffineJointRows) },
 	CompileCase{ "HWSkinVDualQuaternion", "HWSkinV.glsl", "-l -S vert --glsl-version 110 -DDualQuaternion=1",
 		openGLPaletteSize(16384, DualQuaternionJointRows) },
 	CompileCase{ "HWSkinVDualQuaternionSmallest", "HWSkinV.glsl", "-l -S vert --glsl-version 110 -DDualQuaternion=1", 1 },

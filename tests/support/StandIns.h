@@ -18,7 +18,9 @@ struct StandInTimer : UnusedTimer
 	irr::u32 getTime() const override { return Time; }
 };
 
-// Records every shader material registration and answers MaterialType.
+// Records every shader material registration and answers MaterialType for
+// high-level programs, AssemblyMaterialType for assembly ones (which have no
+// entry point and no targets).
 struct RecordingGpuServices : UnusedGpuServices
 {
 	struct Registration
@@ -32,6 +34,7 @@ struct RecordingGpuServices : UnusedGpuServices
 	};
 	std::vector<Registration> Registrations;
 	irr::s32 MaterialType = 30;
+	irr::s32 AssemblyMaterialType = 31;
 
 	// The vertex program comes as a file, named and read here.
 	irr::s32 addHighLevelShaderMaterialFromFiles(irr::io::IReadFile* file, const irr::c8* entryPoint,
@@ -42,13 +45,28 @@ struct RecordingGpuServices : UnusedGpuServices
 		irr::video::IShaderConstantSetCallBack* callback, irr::video::E_MATERIAL_TYPE baseMaterial,
 		irr::s32 userData, irr::video::E_GPU_SHADING_LANGUAGE) override
 	{
-		std::string program(file ? file->getSize() : 0, '\0');
-		if (file)
-			file->read(&program[0], program.size());
-		Registrations.push_back({ file ? file->getFileName().c_str() : "", program, entryPoint,
-			pixelFile ? pixelFile->getFileName().c_str() : "", pixelEntryPoint,
+		Registrations.push_back({ nameOf(file), textOf(file), entryPoint, nameOf(pixelFile), pixelEntryPoint,
 			vertexTarget, pixelTarget, callback, baseMaterial, userData });
 		return MaterialType;
+	}
+
+	irr::s32 addShaderMaterialFromFiles(irr::io::IReadFile* file, irr::io::IReadFile* pixelFile,
+		irr::video::IShaderConstantSetCallBack* callback, irr::video::E_MATERIAL_TYPE baseMaterial,
+		irr::s32 userData) override
+	{
+		Registrations.push_back({ nameOf(file), textOf(file), "", nameOf(pixelFile), "", irr::video::EVST_COUNT,
+			irr::video::EPST_COUNT, callback, baseMaterial, userData });
+		return AssemblyMaterialType;
+	}
+
+	static std::string nameOf(irr::io::IReadFile* file) { return file ? file->getFileName().c_str() : ""; }
+
+	static std::string textOf(irr::io::IReadFile* file)
+	{
+		std::string text(file ? file->getSize() : 0, '\0');
+		if (file)
+			file->read(&text[0], text.size());
+		return text;
 	}
 };
 
@@ -82,10 +100,13 @@ struct StandInDevice : UnusedDevice
 	irr::video::IVideoDriver* getVideoDriver() override { return &Driver; }
 	irr::ITimer* getTimer() override { return &Timer; }
 	irr::io::IFileSystem* getFileSystem() override { return Real->getFileSystem(); }
+	irr::scene::ISceneManager* getSceneManager() override { return Real->getSceneManager(); }
 };
 
 // Records every constant set by name; refuses the names in Refused, as the
-// engine does for names the vertex program does not have.
+// engine does for names the vertex program does not have. Constants set by
+// register (for an assembly program) are recorded as "c" and the first
+// register's number.
 struct RecordingServices : UnusedRendererServices
 {
 	explicit RecordingServices(irr::video::IVideoDriver* driver) : Driver(driver) {}
@@ -102,6 +123,10 @@ struct RecordingServices : UnusedRendererServices
 	{
 		Constants.push_back({ name, std::vector<irr::f32>(floats, floats + count) });
 		return Refused.count(name) == 0;
+	}
+	void setVertexShaderConstant(const irr::f32* floats, irr::s32 startRegister, irr::s32 registers) override
+	{
+		Constants.push_back({ "c" + std::to_string(startRegister), std::vector<irr::f32>(floats, floats + 4 * registers) });
 	}
 	irr::video::IVideoDriver* getVideoDriver() override { return Driver; }
 
