@@ -100,15 +100,17 @@ TEST_P(WindowsDemoUnderWine, ShowsTheCrowdAndEndsWhenTheWindowIsClosed)
 	EXPECT_EQ(0, demo.wait(30)) << demo.errors();
 	EXPECT_NE(std::string::npos, demo.output().find(c.Output)) << demo.output();
 	EXPECT_EQ(std::string::npos, demo.errors().find("is not available")) << "the renderer asked for: " << demo.errors();
+	EXPECT_EQ(std::string::npos, demo.errors().find("the engine skins the crowd instead")) << demo.errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, WindowsDemoUnderWine, ::testing::Values(
 	WineRun{ "OpenGLHardwareSkinningLit", "2\n1\n1\n", "Hardware Skinning example FPS:", "Joint Num: " },
 	WineRun{ "Direct3DEngineSkinning", "1\n2\n2\n", "Hardware Skinning example(Hardware Skinning is disabled) FPS:",
 		"" },
-	// Wine's HLSL compiler fails on the program: the engine skins (the
-	// pictures are checked by skincheck below).
-	WineRun{ "Direct3DHardwareSkinning", "1\n1\n2\n", "Hardware Skinning example FPS:", "" }),
+	// Wine's HLSL compiler fails on the program: its assembly twin skins
+	// (the pictures are checked by skincheck below).
+	WineRun{ "Direct3DHardwareSkinning", "1\n1\n2\n", "Hardware Skinning example FPS:", "Joint Num: " },
+	WineRun{ "Direct3DHardwareSkinningLit", "1\n1\n1\n", "Hardware Skinning example FPS:", "Joint Num: " }),
 	caseName<WineRun>);
 } // namespace
 
@@ -236,12 +238,47 @@ TEST_F(UnderWine, SkinCheckDrawsTheLinuxBuildsPicturesWithOpenGL)
 	}
 }
 
-TEST_F(UnderWine, SkinCheckWithDirect3D9DrawsAsTheEngineOrSaysWhyNot)
+// Wine 8's HLSL compiler cannot build HWSkin.hlsl, so its assembly twin
+// runs: lit or not, it must draw what the engine draws, whatever the
+// compilers reported. The figure glows, and the lights reach it.
+TEST_F(UnderWine, SkinCheckWithDirect3D9DrawsAsTheEngineLitOrNot)
 {
 	TemporaryDirectory directory;
-	const ChildResult run = skinCheckOfFigure(directory, { "--driver", "direct3d9", "--out", "d3d" });
+	writeFile(directory.file("figure.x"), glowingFigureModel());
+	video::IImage* engine[2] = {};
+	for (const bool lit : { false, true })
+	{
+		const std::string out = lit ? "lit" : "unlit";
+		SCOPED_TRACE(out);
+		const ChildResult run = runWindowsProgram("skincheck.exe", directory.path(),
+			{ "figure.x", "--driver", "direct3d9", "--lighting", lit ? "on" : "off", "--out", out });
+		ASSERT_EQ(ChildResult::Exited, run.End) << run.Output;
+		EXPECT_EQ(0, run.Code) << run.Output;
+		EXPECT_EQ(std::string::npos, run.Output.find("the engine skins the crowd instead")) << run.Output;
+		const bool twin = run.Output.find("\"HWSkin.vsh\" is tried") != std::string::npos;
+		RecordProperty("Program" + out, twin ? "HWSkin.vsh" : "HWSkin.hlsl");
+
+		video::IImage* hardware = loadPicture(directory, out + "/hardware.bmp");
+		engine[lit] = loadPicture(directory, out + "/engine.bmp");
+		ASSERT_TRUE(hardware && engine[lit]);
+		EXPECT_GT(fractionNotColour(engine[lit], ClearColour, 8), FigureShare) << "the figure shows";
+		const double difference = differingFraction(hardware, engine[lit], 24);
+		RecordProperty("Difference" + out, std::to_string(difference));
+		EXPECT_LT(difference, AllowedDifference);
+		hardware->drop();
+	}
+	EXPECT_GT(differingFraction(engine[true], engine[false], 24), FigureShare) << "lighting shows";
+	for (video::IImage* picture : engine)
+		picture->drop();
+}
+
+// The dual quaternion blend has no assembly twin: built or not, the program
+// says what happened and never shows a wrong picture as right.
+TEST_F(UnderWine, SkinCheckWithDirect3D9DualQuaternionsDrawsOrSaysWhyNot)
+{
+	TemporaryDirectory directory;
+	const ChildResult run = skinCheckOfFigure(directory, { "--driver", "direct3d9", "--dual-quaternion", "--out", "d3d" });
 	ASSERT_EQ(ChildResult::Exited, run.End) << run.Output;
-	EXPECT_EQ(std::string::npos, run.Output.find("Direct3D 9 could not be opened")) << run.Output;
 	if (run.Output.find("The vertex program \"HWSkin.hlsl\" could not be built: "
 		"the engine skins the crowd instead.") != std::string::npos)
 	{
@@ -249,13 +286,11 @@ TEST_F(UnderWine, SkinCheckWithDirect3D9DrawsAsTheEngineOrSaysWhyNot)
 		EXPECT_NE(std::string::npos, run.Output.find("hardware skinning could not be set up")) << run.Output;
 		return;
 	}
-	// The program was built: its picture must be the engine's, whatever the
-	// compiler reported.
+	// The figure's joints do not twist: both blends draw it alike.
 	EXPECT_EQ(0, run.Code) << run.Output;
 	video::IImage* hardware = loadPicture(directory, "d3d/hardware.bmp");
 	video::IImage* engine = loadPicture(directory, "d3d/engine.bmp");
 	ASSERT_TRUE(hardware && engine);
-	EXPECT_GT(fractionNotColour(engine, ClearColour, 8), FigureShare) << "the figure shows";
 	EXPECT_LT(differingFraction(hardware, engine, 24), AllowedDifference);
 	hardware->drop();
 	engine->drop();

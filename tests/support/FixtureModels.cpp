@@ -78,6 +78,13 @@ std::string figureModel(float height, const std::string& textureFile)
 	return xfile::toText(figure::swayingTube(options));
 }
 
+std::string glowingFigureModel()
+{
+	xfile::Model model = figure::swayingTube(figure::Options());
+	model.Meshes.at(0).Materials.at(0).Emissive = { 0.2f, 0.05f, 0.3f };
+	return xfile::toText(model);
+}
+
 namespace
 {
 // The figure with one of its numbers, the group in the pattern's first match, replaced.

@@ -26,6 +26,10 @@ std::string sixJointBoxModel();
 // The swaying tube character (tools/figure) of the given height, as .x text.
 std::string figureModel(float height, const std::string& textureFile = "");
 
+// The figure of height 60 glowing dark violet (its material's emissive
+// colour), which lighting adds to the lights' colours.
+std::string glowingFigureModel();
+
 // The figure of height 60 with one number damaged, on which the engine's .x
 // loader crashes: its first face's third corner 99999999, the fractional
 // digits of its first vertex -1, or its vertex count 4000000000.
