@@ -272,6 +272,29 @@ TEST_F(UnderWine, SkinCheckWithDirect3D9DrawsAsTheEngineLitOrNot)
 		picture->drop();
 }
 
+// A rig of more joints than Direct3D 9's palette of 70 is drawn in chunks,
+// each with its palette in the same registers. (The boxes have no normals:
+// only their unlit picture is the same everywhere.)
+TEST_F(UnderWine, SkinCheckWithDirect3D9DrawsALargeRigInChunks)
+{
+	TemporaryDirectory directory;
+	writeFile(directory.file("boxes.x"), boxJointsModel(150, true));
+	const ChildResult run = runWindowsProgram("skincheck.exe", directory.path(),
+		{ "boxes.x", "--driver", "direct3d9", "--out", "boxes" });
+	ASSERT_EQ(ChildResult::Exited, run.End) << run.Output;
+	EXPECT_EQ(0, run.Code) << run.Output;
+	EXPECT_NE(std::string::npos, run.Output.find("Joint Num: 150, current limit is 70 joints.")) << run.Output;
+	video::IImage* hardware = loadPicture(directory, "boxes/hardware.bmp");
+	video::IImage* engine = loadPicture(directory, "boxes/engine.bmp");
+	video::IImage* none = loadPicture(directory, "boxes/none.bmp");
+	ASSERT_TRUE(hardware && engine && none);
+	EXPECT_GT(fractionNotColour(engine, ClearColour, 8), FigureShare) << "the boxes show";
+	EXPECT_LT(differingFraction(hardware, engine, 24), AllowedDifference);
+	EXPECT_GT(differingFraction(none, engine, 24), AllowedDifference) << "the boxes are lifted off their bind pose";
+	for (video::IImage* picture : { hardware, engine, none })
+		picture->drop();
+}
+
 // The dual quaternion blend has no assembly twin: built or not, the program
 // says what happened and never shows a wrong picture as right.
 TEST_F(UnderWine, SkinCheckWithDirect3D9DualQuaternionsDrawsOrSaysWhyNot)
