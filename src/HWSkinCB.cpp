@@ -34,8 +34,8 @@ HWSkinCB* HWSkinCB::instance()
 
 HWSkinCB::HWSkinCB()
 	: Device(0), Mesh(0), LastUploadTime(0), UpdateInterval(0), LightingEnabled(false), PaletteLimit(0),
-	DualQuaternionAsked(false), DualQuaternions(false), AssemblyProgram(false), DrawnChunk(0), LoadedChunk(NoChunk), PoseRead(false),
-	FrameTime(0), UploadedThisFrame(false), MixedThisFrame(false), MixedLastFrame(false)
+	DualQuaternionAsked(false), DualQuaternions(false), AssemblyProgram(false), DrawnChunk(0), LoadedChunk(NoChunk),
+	PoseRead(false), FrameTime(0), UploadedThisFrame(false), MixedThisFrame(false), MixedLastFrame(false)
 {
 }
 

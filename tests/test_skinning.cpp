@@ -387,7 +387,8 @@ TEST_P(Fallback, Direct3D9ProgramsAreTriedInTurn)
 	for (u32 i = 0; i < node->getMaterialCount(); ++i)
 		EXPECT_EQ(c.MaterialType, node->getMaterial(i).MaterialType);
 	EXPECT_EQ(skinned ? packed(1, 0, 0, 0) : 0xffffffffu, colour(node, 0)) << "joint 1 in the red channel, or untouched";
-	EXPECT_EQ(skinned ? video::EVT_TANGENTS : video::EVT_STANDARD, skinnedMesh(node)->getMeshBuffers()[0]->getVertexType());
+	EXPECT_EQ(skinned ? video::EVT_TANGENTS : video::EVT_STANDARD,
+		skinnedMesh(node)->getMeshBuffers()[0]->getVertexType());
 	EXPECT_EQ(skinned, printed.find("Joint Num: 1, current limit is ") != std::string::npos) << printed;
 	EXPECT_EQ(c.DualQuaternion && c.HlslType >= 0, Callback->blendsDualQuaternions());
 	if (!files.empty() && files.back() == "HWSkin.vsh")
@@ -562,7 +563,8 @@ TEST_F(Constants, LightsAreHandedOnAsTheFixedFunctionPipelineHasThem)
 		const std::vector<f32> position = { present ? f32(e) : 0.f, present ? 10.f + e : 0.f, present ? 20.f + e : 0.f };
 		const std::vector<f32> colour = { present ? 0.1f * e : 0.f, present ? 0.2f : 0.f, present ? 0.3f : 0.f, 0.f };
 		const std::vector<f32> fade = { 1.f, present ? 0.1f * e : 0.f, present ? 0.01f : 0.f, present ? 100.f + e : -1.f };
-		const std::vector<f32> ambient = { present ? 0.5f : 0.f, present ? 0.25f * materialGreen : 0.f, 0.f, present ? 1.f : 0.f };
+		const std::vector<f32> ambient = { present ? 0.5f : 0.f, present ? 0.25f * materialGreen : 0.f, 0.f,
+			present ? 1.f : 0.f };
 		for (int k = 0; k < 4; ++k)
 		{
 			if (k < 3)
@@ -1105,9 +1107,10 @@ TEST(AssemblyProgram, ReadsTheRegistersTheCallbackFills)
 
 	// vs_2_0 runs at most 256 instructions; with lighting every line counts.
 	u32 instructions = 0;
+	const std::regex instruction("\\s*(mov|mova|mul|mad|add|sub|dp3|dp4|rcp|rsq|sge|slt|min|max)\\s.*");
 	std::istringstream lines(code);
 	for (std::string line; std::getline(lines, line);)
-		instructions += std::regex_match(line, std::regex("\\s*(mov|mova|mul|mad|add|sub|dp3|dp4|rcp|rsq|sge|slt|min|max)\\s.*"));
+		instructions += std::regex_match(line, instruction);
 	RecordProperty("Instructions", std::to_string(instructions));
 	EXPECT_GT(instructions, 100u) << "the instructions are counted";
 	EXPECT_LE(instructions, 256u);
