@@ -17,8 +17,10 @@ vs_2_0
 //   c32-c39  light ambient x material ambient
 //   c40      scene colour: emissive + material ambient x scene ambient
 //   c41-c42  literal numbers          c44-     the palette
+//   i0       the light loop: eight lights, from 0, a step of 1
 def c41, 255.0, 0.5, 1.0, 0.0
 def c42, 3.0, MaxJoints, -0.5, 0.0
+defi i0, 8, 0, 1, 0
 dcl_position v0
 dcl_normal v1
 dcl_color v2
@@ -97,16 +99,16 @@ mad r3.xyz, c6, r10.z, r3
 
 // Each light: r5 towards it (w: distance squared), r6.x 1 / distance,
 // r6.y distance, r6.z attenuation (0 beyond the range), r6.w diffuse
-// factor; r11 sums the diffuse light, r4 the ambient. The eight lights are
-// written out, one block each.
+// factor; r11 sums the diffuse light, r4 the ambient. The loop counter aL
+// runs over the eight lights.
 mov r11, c41.w
 mov r4, c41.w
-// light 0
-sub r5.xyz, c8, r2
+loop aL, i0
+sub r5.xyz, c8[aL], r2
 dp3 r5.w, r5, r5
 rsq r6.x, r5.w
 mul r6.y, r5.w, r6.x
-mov r7, c24
+mov r7, c24[aL]
 mad r6.z, r7.z, r5.w, r7.x
 mad r6.z, r7.y, r6.y, r6.z
 rcp r6.z, r6.z
@@ -116,134 +118,9 @@ dp3 r6.w, r3, r5
 mul r6.w, r6.w, r6.x
 max r6.w, r6.w, c41.w
 mul r6.w, r6.w, r6.z
-mad r11.xyz, c16, r6.w, r11
-mad r4.xyz, c32, r6.z, r4
-
-// light 1
-sub r5.xyz, c9, r2
-dp3 r5.w, r5, r5
-rsq r6.x, r5.w
-mul r6.y, r5.w, r6.x
-mov r7, c25
-mad r6.z, r7.z, r5.w, r7.x
-mad r6.z, r7.y, r6.y, r6.z
-rcp r6.z, r6.z
-sge r6.w, r7.w, r6.y
-mul r6.z, r6.z, r6.w
-dp3 r6.w, r3, r5
-mul r6.w, r6.w, r6.x
-max r6.w, r6.w, c41.w
-mul r6.w, r6.w, r6.z
-mad r11.xyz, c17, r6.w, r11
-mad r4.xyz, c33, r6.z, r4
-
-// light 2
-sub r5.xyz, c10, r2
-dp3 r5.w, r5, r5
-rsq r6.x, r5.w
-mul r6.y, r5.w, r6.x
-mov r7, c26
-mad r6.z, r7.z, r5.w, r7.x
-mad r6.z, r7.y, r6.y, r6.z
-rcp r6.z, r6.z
-sge r6.w, r7.w, r6.y
-mul r6.z, r6.z, r6.w
-dp3 r6.w, r3, r5
-mul r6.w, r6.w, r6.x
-max r6.w, r6.w, c41.w
-mul r6.w, r6.w, r6.z
-mad r11.xyz, c18, r6.w, r11
-mad r4.xyz, c34, r6.z, r4
-
-// light 3
-sub r5.xyz, c11, r2
-dp3 r5.w, r5, r5
-rsq r6.x, r5.w
-mul r6.y, r5.w, r6.x
-mov r7, c27
-mad r6.z, r7.z, r5.w, r7.x
-mad r6.z, r7.y, r6.y, r6.z
-rcp r6.z, r6.z
-sge r6.w, r7.w, r6.y
-mul r6.z, r6.z, r6.w
-dp3 r6.w, r3, r5
-mul r6.w, r6.w, r6.x
-max r6.w, r6.w, c41.w
-mul r6.w, r6.w, r6.z
-mad r11.xyz, c19, r6.w, r11
-mad r4.xyz, c35, r6.z, r4
-
-// light 4
-sub r5.xyz, c12, r2
-dp3 r5.w, r5, r5
-rsq r6.x, r5.w
-mul r6.y, r5.w, r6.x
-mov r7, c28
-mad r6.z, r7.z, r5.w, r7.x
-mad r6.z, r7.y, r6.y, r6.z
-rcp r6.z, r6.z
-sge r6.w, r7.w, r6.y
-mul r6.z, r6.z, r6.w
-dp3 r6.w, r3, r5
-mul r6.w, r6.w, r6.x
-max r6.w, r6.w, c41.w
-mul r6.w, r6.w, r6.z
-mad r11.xyz, c20, r6.w, r11
-mad r4.xyz, c36, r6.z, r4
-
-// light 5
-sub r5.xyz, c13, r2
-dp3 r5.w, r5, r5
-rsq r6.x, r5.w
-mul r6.y, r5.w, r6.x
-mov r7, c29
-mad r6.z, r7.z, r5.w, r7.x
-mad r6.z, r7.y, r6.y, r6.z
-rcp r6.z, r6.z
-sge r6.w, r7.w, r6.y
-mul r6.z, r6.z, r6.w
-dp3 r6.w, r3, r5
-mul r6.w, r6.w, r6.x
-max r6.w, r6.w, c41.w
-mul r6.w, r6.w, r6.z
-mad r11.xyz, c21, r6.w, r11
-mad r4.xyz, c37, r6.z, r4
-
-// light 6
-sub r5.xyz, c14, r2
-dp3 r5.w, r5, r5
-rsq r6.x, r5.w
-mul r6.y, r5.w, r6.x
-mov r7, c30
-mad r6.z, r7.z, r5.w, r7.x
-mad r6.z, r7.y, r6.y, r6.z
-rcp r6.z, r6.z
-sge r6.w, r7.w, r6.y
-mul r6.z, r6.z, r6.w
-dp3 r6.w, r3, r5
-mul r6.w, r6.w, r6.x
-max r6.w, r6.w, c41.w
-mul r6.w, r6.w, r6.z
-mad r11.xyz, c22, r6.w, r11
-mad r4.xyz, c38, r6.z, r4
-
-// light 7
-sub r5.xyz, c15, r2
-dp3 r5.w, r5, r5
-rsq r6.x, r5.w
-mul r6.y, r5.w, r6.x
-mov r7, c31
-mad r6.z, r7.z, r5.w, r7.x
-mad r6.z, r7.y, r6.y, r6.z
-rcp r6.z, r6.z
-sge r6.w, r7.w, r6.y
-mul r6.z, r6.z, r6.w
-dp3 r6.w, r3, r5
-mul r6.w, r6.w, r6.x
-max r6.w, r6.w, c41.w
-mul r6.w, r6.w, r6.z
-mad r11.xyz, c23, r6.w, r11
-mad r4.xyz, c39, r6.z, r4
+mad r11.xyz, c16[aL], r6.w, r11
+mad r4.xyz, c32[aL], r6.z, r4
+endloop
 
 // the scene colour, the lights' ambient, and their diffuse on the model's
 // colour (the pipeline clamps it to 0 to 1)

@@ -1091,28 +1091,34 @@ TEST(AssemblyProgram, ReadsTheRegistersTheCallbackFills)
 	EXPECT_EQ((std::set<u32>{ sceneEnd, sceneEnd + 1 }), literals) << "between the scene colour and the palette";
 	EXPECT_NE(std::string::npos, program.find("MaxJoints")) << "the palette size comes from the callback";
 
-	// Joint n (1 to MaxJoints) is read relative to 3n from three bases.
-	std::set<u32> bases, direct;
-	const std::regex read("\\bc(\\d+)(\\[a0\\.x\\])?");
+	// Joint n (1 to MaxJoints) is read relative to 3n from three bases; the
+	// lights' four arrays relative to the light loop's counter, which runs
+	// over all eight.
+	std::set<u32> bases, lightBases, direct;
+	const std::regex read("\\bc(\\d+)(\\[(a0\\.x|aL)\\])?");
 	const std::string code = std::regex_replace(program, std::regex("//[^\n]*"), "");
 	for (std::sregex_iterator m(code.begin(), code.end(), read), end; m != end; ++m)
-		((*m)[2].matched ? bases : direct).insert(std::stoul((*m)[1]));
+		(!(*m)[2].matched ? direct : (*m)[3] == "aL" ? lightBases : bases).insert(std::stoul((*m)[1]));
 	EXPECT_EQ((std::set<u32>{ palette - 3, palette - 2, palette - 1 }), bases);
 	EXPECT_LE(palette + AffineJointRows * direct3D9PaletteSize(AffineJointRows), 256u);
+	EXPECT_EQ((std::set<u32>{ LightPositionConstant.Register, LightColourConstant.Register,
+		LightAttenuationConstant.Register, LightAmbientConstant.Register }), lightBases);
+	EXPECT_NE(std::string::npos, program.find("\ndefi i0, " + std::to_string(Direct3D9Lights) + ", 0, 1,"));
 	// Every other register read is one the callback sets, or a literal.
 	std::set<u32> expected(literals);
-	for (u32 r = 0; r < sceneEnd; ++r)
+	for (u32 r = 0; r < LightPositionConstant.Register; ++r)
 		expected.insert(r);
+	expected.insert(SceneColourConstant.Register);
 	EXPECT_EQ(expected, direct);
 
-	// vs_2_0 runs at most 256 instructions; with lighting every line counts.
+	// vs_2_0 holds at most 256 instructions; with lighting every line counts.
 	u32 instructions = 0;
-	const std::regex instruction("\\s*(mov|mova|mul|mad|add|sub|dp3|dp4|rcp|rsq|sge|slt|min|max)\\s.*");
+	const std::regex instruction("\\s*(mov|mova|mul|mad|add|sub|dp3|dp4|rcp|rsq|sge|slt|min|max|loop|endloop)\\b.*");
 	std::istringstream lines(code);
 	for (std::string line; std::getline(lines, line);)
 		instructions += std::regex_match(line, instruction);
 	RecordProperty("Instructions", std::to_string(instructions));
-	EXPECT_GT(instructions, 100u) << "the instructions are counted";
+	EXPECT_GT(instructions, 64u) << "the instructions are counted";
 	EXPECT_LE(instructions, 256u);
 }
 
