@@ -145,11 +145,10 @@ s32 HWSkinCB::buildSkinningMaterial(video::IVideoDriver* driver, u32 paletteSize
 
 	// Direct3D 9: an HLSL compiler that cannot build the program (Wine's)
 	// can still assemble its twin, which blends linearly.
-	if (DualQuaternions)
-		return buildProgram(driver, "HWSkin.hlsl", "vertexMain", paletteSize, engineSkins);
+	const bool twin = !DualQuaternions;
 	const s32 materialType = buildProgram(driver, "HWSkin.hlsl", "vertexMain", paletteSize,
-		"its vs.2.0 assembly twin \"HWSkin.vsh\" is tried");
-	if (materialType >= 0)
+		twin ? "its vs.2.0 assembly twin \"HWSkin.vsh\" is tried" : engineSkins);
+	if (materialType >= 0 || !twin)
 		return materialType;
 	AssemblyProgram = true;
 	return buildProgram(driver, "HWSkin.vsh", 0, paletteSize, engineSkins);
