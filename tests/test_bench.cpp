@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -129,5 +131,32 @@ TEST_F(Benchmark, DualQuaternionAddsItsOwnRowsAndScreenshots)
 		EXPECT_GT(differingFraction(none, dualQuaternion, 8), 0.005) << "the bind pose differs";
 		for (irr::video::IImage* image : { dualQuaternion, engine, none })
 			image->drop();
+	}
+}
+
+// The C library must keep the memory that a frame frees for the next one:
+// given back to the system, it is faulted in again on every frame, a few
+// hundred megabytes at 672 characters, and the frame rate falls to a quarter
+// (a slowdown the clock shows only now and then, as the heap's history
+// decides). So, counted and not timed: a frame of a large crowd out of step,
+// after warm-up, faults in few pages, in every mode.
+TEST(HeapChurn, AFrameOfALargeCrowdFaultsInFewPages)
+{
+#if defined(__SANITIZE_ADDRESS__)
+	GTEST_SKIP() << "AddressSanitizer's allocator maps and unmaps large blocks by its own rules";
+#endif
+	TemporaryDirectory out;
+	const unsigned frames = 3;
+	for (const char* mode : { "1", "2", "3" })
+	{
+		SCOPED_TRACE(std::string("skinning ") + mode);
+		const std::string output = commandOutput("cd " + buildDirectory() + " && ./hwskinbench --run " + mode
+			+ " linear 2 out-of-step 672 2 " + std::to_string(frames) + " " + out.path() + "/still.png ''");
+		double seconds = 0, cpu = 0, faults = -1;
+		ASSERT_EQ(3, sscanf(output.c_str() + std::min(output.size(), output.find("RESULT")), "RESULT %lf %lf %lf",
+			&seconds, &cpu, &faults)) << output;
+		// Measured: 50,000 to 80,000 a frame with the heap given back, none
+		// with it kept.
+		EXPECT_LT(faults / frames, 2000) << output;
 	}
 }
