@@ -12,6 +12,7 @@ packages=(
   glslang-tools
   valgrind
   gnuplot-nox
+  libtinygltf-dev nlohmann-json3-dev libstb-dev
 )
 if [ "${1:-}" = --windows ]; then
   # dpkg-dev unpacks the engine's source package; zip packs the result.

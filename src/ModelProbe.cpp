@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 #include "HWSkinCB.h"
 #include "ModelFile.h"
+#include "ModelLoaders.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,7 @@ int probeModel(const char* file)
 	IrrlichtDevice* device = createDeviceEx(parameters);
 	if (!device)
 		return 1;
+	registerModelLoaders(device->getSceneManager());
 	const bool cutShort = isCutShort(device->getFileSystem(), file);
 	scene::IAnimatedMesh* mesh = cutShort ? 0 : device->getSceneManager()->getMesh(file);
 	const ModelFacts facts = mesh ? factsOf(mesh) : ModelFacts();
