@@ -30,7 +30,7 @@ struct NodeTrack
 // Between two cubic-spline keys this many samples are taken (the keys
 // included), which keeps the sampled curve within a fraction of a percent of
 // the spline's turn.
-const unsigned CubicSamples = 8;
+const unsigned CubicSamples = 16;
 
 // At most this many poses over all nodes.
 const size_t MaxAnimationPoses = size_t(1) << 22;

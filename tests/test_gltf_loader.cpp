@@ -1,0 +1,226 @@
+// The glTF loader in this process: a model written by hand posed as the glTF
+// specification's formulas pose it, what it keeps of the weights, what it
+// says of what it leaves out, and damaged files, each named with what is
+// wrong and no mesh.
+
+#include "GltfPrimitive.h"
+#include "ModelLoaders.h"
+#include "support/Console.h"
+#include "support/HandGltf.h"
+#include "support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+using namespace irr;
+namespace fs = std::filesystem;
+
+namespace
+{
+// A device without a window, the project's loaders registered.
+class LoaderTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		Device = createDevice(video::EDT_NULL);
+		Device->getLogger()->setLogLevel(ELL_NONE);
+	}
+	void TearDown() override { Device->drop(); }
+
+	// The mesh in `file` as the loader makes it (playing `animation`), what
+	// was said on standard error meanwhile in `errors`.
+	scene::ISkinnedMesh* load(const fs::path& file, const std::string& animation = "", std::string* errors = 0)
+	{
+		registerModelLoaders(Device->getSceneManager(), animation);
+		scene::IAnimatedMesh* mesh = 0;
+		const std::string said = errorsOf([&] { mesh = Device->getSceneManager()->getMesh(file.string().c_str()); });
+		if (errors)
+			*errors = said;
+		return mesh && mesh->getMeshType() == scene::EAMT_SKINNED ? static_cast<scene::ISkinnedMesh*>(mesh) : 0;
+	}
+
+	IrrlichtDevice* Device;
+	TemporaryDirectory Directory;
+};
+
+hand::Vector lerp(const hand::Vector& a, const hand::Vector& b, float s)
+{
+	return { a[0] + s * (b[0] - a[0]), a[1] + s * (b[1] - a[1]), a[2] + s * (b[2] - a[2]) };
+}
+
+// The glTF specification's spherical linear interpolation of unit quaternions.
+hand::Quaternion slerp(const hand::Quaternion& a, const hand::Quaternion& b, float s)
+{
+	const float dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
+	const float angle = std::acos(std::fabs(dot));
+	const float sign = dot < 0 ? -1.f : 1.f;
+	const float wa = std::sin((1 - s) * angle) / std::sin(angle), wb = sign * std::sin(s * angle) / std::sin(angle);
+	return { wa * a[0] + wb * b[0], wa * a[1] + wb * b[1], wa * a[2] + wb * b[2], wa * a[3] + wb * b[3] };
+}
+
+// Where the specification puts a vertex at time t of an animation: the
+// joints' global transforms from the animated local ones, each vertex moved
+// by sum(weight * global * inverse bind matrix); the skinned node's own
+// transform plays no part. Then seen in the engine's space, z mirrored.
+hand::Vector specifiedPosition(int vertex, const std::string& animation, float t)
+{
+	const hand::Quaternion none = { 0, 0, 0, 1 };
+	hand::Vector hips = hand::HipsTranslation;
+	hand::Quaternion arm = none;
+	if (animation == "Wave")
+	{
+		hips = t < 1 ? hand::HipsTranslation : hand::WaveHipsEnd; // STEP
+		arm = slerp(none, hand::WaveArmEnd, std::min(t, 1.f));     // LINEAR
+	}
+	else
+	{
+		// CUBICSPLINE with one interval of 1 s: the Hermite basis.
+		const float s = t, s2 = s * s, s3 = s2 * s;
+		for (size_t i = 0; i < 3; ++i)
+			hips[i] = (2 * s3 - 3 * s2 + 1) * hand::HipsTranslation[i] + (s3 - 2 * s2 + s) * hand::JumpOutTangent[i]
+				+ (-2 * s3 + 3 * s2) * hand::HipsTranslation[i] + (s3 - s2) * hand::JumpInTangent[i];
+	}
+	// The spacer is not a joint: its channel is ignored, it keeps its pose.
+	const hand::Matrix hipsGlobal = hand::transform(hips, none);
+	const hand::Matrix armGlobal = hand::multiply(hand::multiply(hipsGlobal,
+		hand::transform(hand::SpacerTranslation, hand::SpacerRotation)), hand::transform(hand::ArmTranslation, arm));
+	const hand::Matrix globals[2] = { hipsGlobal, armGlobal };
+	hand::Vector sum = { 0, 0, 0 };
+	for (const std::pair<int, float>& pull : hand::Pulls[vertex])
+	{
+		const hand::Vector moved = hand::transformPoint(
+			hand::multiply(globals[pull.first], hand::inverseBindMatrix(pull.first)), hand::Positions[vertex]);
+		sum = lerp(sum, { sum[0] + moved[0], sum[1] + moved[1], sum[2] + moved[2] }, pull.second);
+	}
+	return { sum[0], sum[1], -sum[2] };
+}
+
+struct PoseCase : NamedCase
+{
+	const char* Animation; // empty: the default, the first
+	float Seconds;
+	float Tolerance;
+};
+
+class SpecifiedPose : public LoaderTest, public ::testing::WithParamInterface<PoseCase>
+{
+};
+} // namespace
+
+// The engine's skinning of the loaded mesh puts every vertex where the
+// specification's formulas put it, for linear, step and cubic-spline keys,
+// with a node between the joints and the skinned node's transform ignored.
+TEST_P(SpecifiedPose, EngineSkinningPutsEveryVertexWhereTheSpecificationDoes)
+{
+	hand::writeTwoJointModel(Directory.path(), "two");
+	const PoseCase& c = GetParam();
+	scene::ISkinnedMesh* mesh = load(Directory.file("two.gltf"), c.Animation);
+	ASSERT_TRUE(mesh);
+	ASSERT_EQ(1u, mesh->getMeshBufferCount());
+	ASSERT_EQ(4u, mesh->getMeshBuffer(0)->getVertexCount());
+	mesh->animateMesh(c.Seconds * 25.f, 1.f);
+	mesh->skinMesh();
+	const std::string animation = *c.Animation ? c.Animation : "Wave";
+	for (int v = 0; v < 4; ++v)
+	{
+		const core::vector3df drawn = mesh->getMeshBuffer(0)->getPosition(u32(v));
+		const hand::Vector expected = specifiedPosition(v, animation, c.Seconds);
+		EXPECT_NEAR(expected[0], drawn.X, c.Tolerance) << "vertex " << v;
+		EXPECT_NEAR(expected[1], drawn.Y, c.Tolerance) << "vertex " << v;
+		EXPECT_NEAR(expected[2], drawn.Z, c.Tolerance) << "vertex " << v;
+	}
+}
+
+// Cubic-spline keys are sampled (GltfAnimation.h): between samples the
+// curve is followed within a few thousandths of the model's 3 units.
+INSTANTIATE_TEST_SUITE_P(Keys, SpecifiedPose, ::testing::Values(
+	PoseCase{ { "BindPose" }, "", 0.f, 1e-4f },
+	PoseCase{ { "LinearQuarter" }, "", 0.25f, 1e-4f },
+	PoseCase{ { "LinearHalf" }, "Wave", 0.5f, 1e-4f },
+	PoseCase{ { "StepJustBeforeItsKey" }, "Wave", 0.998f, 1e-3f },
+	PoseCase{ { "StepAtItsKey" }, "Wave", 1.f, 1e-4f },
+	PoseCase{ { "CubicAtASample" }, "Jump", 0.5f, 1e-4f },
+	PoseCase{ { "CubicBetweenSamples" }, "Jump", 0.3f, 5e-3f }), caseName<PoseCase>);
+
+TEST_F(LoaderTest, SeveralAnimationsAreListedAndAnUnknownNameIsRefused)
+{
+	hand::writeTwoJointModel(Directory.path(), "two");
+	const std::string file = Directory.file("two.gltf").string();
+	std::string listing = printedBy([&] { EXPECT_TRUE(load(file, "Jump")); });
+	EXPECT_NE(std::string::npos, listing.find("has 2 animations: \"Wave\", \"Jump\"; it plays \"Jump\"")) << listing;
+
+	// A fresh device, whose one glTF loader is asked for the animation.
+	TearDown();
+	SetUp();
+	std::string errors;
+	EXPECT_FALSE(load(file, "Run", &errors));
+	EXPECT_NE(std::string::npos,
+		errors.find("\"" + file + "\" cannot be loaded as glTF: it has no animation \"Run\" (it has \"Wave\", \"Jump\")"))
+		<< errors;
+}
+
+TEST_F(LoaderTest, AGlbHoldsTheSameModelAsTheGltfWithItsBuffer)
+{
+	hand::writeTwoJointModel(Directory.path(), "two");
+	writeFile(Directory.file("two.glb"), hand::twoJointGlb());
+	scene::ISkinnedMesh* text = load(Directory.file("two.gltf"));
+	scene::ISkinnedMesh* binary = load(Directory.file("two.glb"));
+	ASSERT_TRUE(text && binary);
+	ASSERT_EQ(4u, binary->getMeshBuffer(0)->getVertexCount());
+	EXPECT_EQ(text->getJointCount(), binary->getJointCount());
+	EXPECT_EQ(text->getFrameCount(), binary->getFrameCount());
+	for (u32 v = 0; v < 4; ++v)
+		EXPECT_EQ(text->getMeshBuffer(0)->getPosition(v), binary->getMeshBuffer(0)->getPosition(v));
+}
+
+TEST(StrongestFour, KeepsTheStrongestAndScalesThemToOne)
+{
+	const struct
+	{
+		std::vector<Influence> Pulls;
+		std::vector<std::pair<unsigned, float>> Kept;
+	} cases[] = {
+		{ {}, {} },
+		{ { { 3, 2.f } }, { { 3, 1.f } } },
+		{ { { 0, 0.1f }, { 1, 0.2f }, { 2, 0.3f }, { 3, 0.15f }, { 4, 0.25f } },
+			{ { 2, 0.3f / 0.9f }, { 4, 0.25f / 0.9f }, { 1, 0.2f / 0.9f }, { 3, 0.15f / 0.9f } } },
+		{ { { 5, 0.25f }, { 6, 0.25f }, { 5, 0.5f } }, { { 5, 0.75f }, { 6, 0.25f } } }, // a joint named twice
+		{ { { 1, 0.2f }, { 2, 0.2f }, { 3, 0.2f }, { 4, 0.2f }, { 5, 0.2f } },
+			{ { 1, 0.25f }, { 2, 0.25f }, { 3, 0.25f }, { 4, 0.25f } } }, // of equal ones, the earlier
+	};
+	for (const auto& c : cases)
+	{
+		const Influences kept = strongestFour(c.Pulls);
+		for (size_t i = 0; i < 4; ++i)
+		{
+			const std::pair<unsigned, float> expected = i < c.Kept.size() ? c.Kept[i] : std::make_pair(0u, 0.f);
+			EXPECT_NEAR(expected.second, kept[i].Weight, 1e-6f) << i;
+			if (expected.second > 0)
+			{
+				EXPECT_EQ(expected.first, kept[i].Joint) << i;
+			}
+		}
+	}
+}
+
+namespace
+{
+class DamagedModel : public LoaderTest, public ::testing::WithParamInterface<hand::Damaged>
+{
+};
+} // namespace
+
+TEST_P(DamagedModel, IsNamedWithWhatIsWrongAndGivesNoMesh)
+{
+	const fs::path file = Directory.file(GetParam().File);
+	GetParam().Make(file);
+	std::string errors;
+	EXPECT_FALSE(load(file, "", &errors));
+	const std::string named = "The character model \"" + file.string() + "\" " + GetParam().Message;
+	EXPECT_NE(std::string::npos, errors.find(named)) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedModel, ::testing::ValuesIn(hand::damagedModels()), caseName<hand::Damaged>);
