@@ -98,10 +98,13 @@ std::pair<const char*, size_t> jsonOf(const std::vector<unsigned char>& bytes, b
 	return { text + 20, std::min<size_t>(length, bytes.size() - 20) };
 }
 
-// tinygltf's messages end in newlines and may repeat: the first line says it.
+// tinygltf's messages end in newlines (some in a full stop) and may repeat:
+// the first line says it.
 std::string firstLine(const std::string& text)
 {
-	const std::string line = text.substr(0, text.find('\n'));
+	std::string line = text.substr(0, text.find('\n'));
+	while (!line.empty() && (line.back() == '.' || line.back() == ' '))
+		line.pop_back();
 	return line.empty() ? "it is not a glTF file" : line;
 }
 } // namespace

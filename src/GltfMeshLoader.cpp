@@ -71,7 +71,7 @@ private:
 
 bool MeshBuilder::build(const std::string& animation)
 {
-	if (!readNodeTree(Model, Tree, Problem) || !addJoints() || !readSkins() || !addMeshes()
+	if (!readNodeTree(Model, Tree, Problem) || !readSkins() || !addJoints() || !addMeshes()
 		|| !addAnimation(animation))
 		return false;
 	for (const std::string& extension : Model.extensionsRequired)
@@ -86,19 +86,30 @@ bool MeshBuilder::build(const std::string& animation)
 	return true;
 }
 
+// A node becomes a joint of the mesh when a skin names it, when it holds a
+// mesh without a skin, or when such a node lies below it; a skinned mesh's
+// own node plays no part.
 bool MeshBuilder::addJoints()
 {
+	std::vector<bool> needed = IsJoint;
+	for (auto node = Tree.Order.rbegin(); node != Tree.Order.rend(); ++node)
+	{
+		const size_t n = size_t(*node);
+		needed[n] = needed[n] || (Model.nodes[n].mesh >= 0 && Model.nodes[n].skin < 0);
+		if (needed[n] && Tree.Parent[n] >= 0)
+			needed[size_t(Tree.Parent[n])] = true;
+	}
 	Joints.assign(Model.nodes.size(), 0);
-	Inverse.resize(Model.nodes.size());
 	for (int node : Tree.Order)
 	{
 		const size_t n = size_t(node);
+		if (!needed[n])
+			continue;
 		const int parent = Tree.Parent[n];
 		scene::ISkinnedMesh::SJoint* joint = Mesh->addJoint(parent < 0 ? 0 : Joints[size_t(parent)]);
 		joint->Name = Model.nodes[n].name.empty() ? ("node " + std::to_string(n)).c_str()
 												  : Model.nodes[n].name.c_str();
 		joint->LocalMatrix = Tree.Local[n];
-		Tree.Global[n].getInverse(Inverse[n]);
 		Joints[n] = joint;
 	}
 	return true;
@@ -107,6 +118,15 @@ bool MeshBuilder::addJoints()
 bool MeshBuilder::readSkins()
 {
 	IsJoint.assign(Model.nodes.size(), false);
+	std::vector<bool> inScene(Model.nodes.size(), false);
+	Inverse.resize(Model.nodes.size());
+	// Without inverse bind matrices, a joint's bind pose is its place in the
+	// model.
+	for (int node : Tree.Order)
+	{
+		inScene[size_t(node)] = true;
+		Tree.Global[size_t(node)].getInverse(Inverse[size_t(node)]);
+	}
 	for (size_t s = 0; s < Model.skins.size(); ++s)
 	{
 		const tinygltf::Skin& skin = Model.skins[s];
@@ -123,14 +143,12 @@ bool MeshBuilder::readSkins()
 		for (size_t j = 0; j < skin.joints.size(); ++j)
 		{
 			const int node = skin.joints[j];
-			if (node < 0 || size_t(node) >= Joints.size() || !Joints[size_t(node)])
+			if (node < 0 || size_t(node) >= inScene.size() || !inScene[size_t(node)])
 			{
 				Problem = "skin " + std::to_string(s) + " names a joint that is not a node of the scene";
 				return false;
 			}
 			IsJoint[size_t(node)] = true;
-			// Without inverse bind matrices, the joints' bind poses are
-			// their places in the model (the inverse already set).
 			if (matrices.Count)
 				Inverse[size_t(node)] = engineMatrix(&matrices.Values[j * 16]);
 		}

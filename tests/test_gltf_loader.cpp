@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 
@@ -61,11 +62,9 @@ hand::Quaternion slerp(const hand::Quaternion& a, const hand::Quaternion& b, flo
 	return { wa * a[0] + wb * b[0], wa * a[1] + wb * b[1], wa * a[2] + wb * b[2], wa * a[3] + wb * b[3] };
 }
 
-// Where the specification puts a vertex at time t of an animation: the
-// joints' global transforms from the animated local ones, each vertex moved
-// by sum(weight * global * inverse bind matrix); the skinned node's own
-// transform plays no part. Then seen in the engine's space, z mirrored.
-hand::Vector specifiedPosition(int vertex, const std::string& animation, float t)
+// The joints' global transforms (Hips, Arm) at time t of an animation, from
+// the animated local ones.
+std::array<hand::Matrix, 2> specifiedGlobals(const std::string& animation, float t)
 {
 	const hand::Quaternion none = { 0, 0, 0, 1 };
 	hand::Vector hips = hand::HipsTranslation;
@@ -87,7 +86,15 @@ hand::Vector specifiedPosition(int vertex, const std::string& animation, float t
 	const hand::Matrix hipsGlobal = hand::transform(hips, none);
 	const hand::Matrix armGlobal = hand::multiply(hand::multiply(hipsGlobal,
 		hand::transform(hand::SpacerTranslation, hand::SpacerRotation)), hand::transform(hand::ArmTranslation, arm));
-	const hand::Matrix globals[2] = { hipsGlobal, armGlobal };
+	return { hipsGlobal, armGlobal };
+}
+
+// Where the specification puts a vertex at time t of an animation: each
+// vertex moved by sum(weight * global * inverse bind matrix); the skinned
+// node's own transform plays no part.
+hand::Vector specifiedPosition(int vertex, const std::string& animation, float t)
+{
+	const std::array<hand::Matrix, 2> globals = specifiedGlobals(animation, t);
 	hand::Vector sum = { 0, 0, 0 };
 	for (const std::pair<int, float>& pull : hand::Pulls[vertex])
 	{
@@ -95,7 +102,19 @@ hand::Vector specifiedPosition(int vertex, const std::string& animation, float t
 			hand::multiply(globals[pull.first], hand::inverseBindMatrix(pull.first)), hand::Positions[vertex]);
 		sum = lerp(sum, { sum[0] + moved[0], sum[1] + moved[1], sum[2] + moved[2] }, pull.second);
 	}
-	return { sum[0], sum[1], -sum[2] };
+	return sum;
+}
+
+// A point seen in the engine's space: z mirrored.
+core::vector3df inEngine(const hand::Vector& p)
+{
+	return core::vector3df(p[0], p[1], -p[2]);
+}
+
+void replace(std::string& text, const std::string& from, const std::string& to)
+{
+	ASSERT_NE(std::string::npos, text.find(from)) << from;
+	text.replace(text.find(from), from.size(), to);
 }
 
 struct PoseCase : NamedCase
@@ -127,10 +146,9 @@ TEST_P(SpecifiedPose, EngineSkinningPutsEveryVertexWhereTheSpecificationDoes)
 	for (int v = 0; v < 4; ++v)
 	{
 		const core::vector3df drawn = mesh->getMeshBuffer(0)->getPosition(u32(v));
-		const hand::Vector expected = specifiedPosition(v, animation, c.Seconds);
-		EXPECT_NEAR(expected[0], drawn.X, c.Tolerance) << "vertex " << v;
-		EXPECT_NEAR(expected[1], drawn.Y, c.Tolerance) << "vertex " << v;
-		EXPECT_NEAR(expected[2], drawn.Z, c.Tolerance) << "vertex " << v;
+		const core::vector3df expected = inEngine(specifiedPosition(v, animation, c.Seconds));
+		EXPECT_TRUE(expected.equals(drawn, c.Tolerance)) << "vertex " << v << ": " << drawn.X << " " << drawn.Y
+														 << " " << drawn.Z;
 	}
 }
 
@@ -144,6 +162,58 @@ INSTANTIATE_TEST_SUITE_P(Keys, SpecifiedPose, ::testing::Values(
 	PoseCase{ { "StepAtItsKey" }, "Wave", 1.f, 1e-4f },
 	PoseCase{ { "CubicAtASample" }, "Jump", 0.5f, 1e-4f },
 	PoseCase{ { "CubicBetweenSamples" }, "Jump", 0.3f, 5e-3f }), caseName<PoseCase>);
+
+// A mesh without a skin on a node below a joint follows the joint rigidly:
+// at its node's global transform.
+TEST_F(LoaderTest, AMeshWithoutASkinMovesWithItsNode)
+{
+	hand::Files files = hand::twoJointModel();
+	replace(files.Json, "{\"name\": \"Arm\", ", "{\"name\": \"Arm\", \"children\": [4], ");
+	replace(files.Json, "\"translation\": [50, 50, 50]}", "\"translation\": [50, 50, 50]},\n"
+		"    {\"name\": \"Hat\", \"mesh\": 0, \"translation\": [0, 0.5, 0]}");
+	writeFile(Directory.file("hat.gltf"), files.Json);
+	writeFile(Directory.file("two.bin"), files.Buffer);
+	scene::ISkinnedMesh* mesh = load(Directory.file("hat.gltf"));
+	ASSERT_TRUE(mesh);
+	ASSERT_EQ(2u, mesh->getMeshBufferCount()) << "the body, then the hat";
+	for (const float t : { 0.f, 0.5f })
+	{
+		mesh->animateMesh(t * 25.f, 1.f);
+		mesh->skinMesh();
+		const hand::Matrix hat = hand::multiply(specifiedGlobals("Wave", t)[1],
+			hand::transform({ 0, 0.5f, 0 }, { 0, 0, 0, 1 }));
+		for (u32 v = 0; v < 4; ++v)
+		{
+			const core::vector3df drawn = mesh->getMeshBuffer(1)->getPosition(v);
+			EXPECT_TRUE(inEngine(hand::transformPoint(hat, hand::Positions[v])).equals(drawn, 1e-4f))
+				<< "vertex " << v << " at " << t << " s";
+		}
+	}
+}
+
+// What the engine cannot show is named in one line, and the rest loads.
+TEST_F(LoaderTest, WhatCannotBeShownIsNamedInOneLine)
+{
+	hand::Files files = hand::twoJointModel();
+	replace(files.Json, "\"scene\": 0,", "\"scene\": 0,\n"
+		"  \"extensionsUsed\": [\"KHR_draco_mesh_compression\"], \"extensionsRequired\": [\"KHR_draco_mesh_compression\"],\n"
+		"  \"materials\": [{\"pbrMetallicRoughness\": {\"baseColorTexture\": {\"index\": 0}}}],\n"
+		"  \"textures\": [{\"source\": 0}], \"images\": [{\"uri\": \"gone.png\"}],");
+	replace(files.Json, "\"indices\": 5}", "\"indices\": 5, \"material\": 0, \"targets\": [{\"POSITION\": 0}]}");
+	replace(files.Json, "\"POSITION\": 0, ", "\"POSITION\": 0, \"TEXCOORD_1\": 0, ");
+	writeFile(Directory.file("more.gltf"), files.Json);
+	writeFile(Directory.file("two.bin"), files.Buffer);
+	std::string errors;
+	scene::ISkinnedMesh* mesh = load(Directory.file("more.gltf"), "", &errors);
+	ASSERT_TRUE(mesh) << errors;
+	EXPECT_EQ(4u, mesh->getMeshBuffer(0)->getVertexCount());
+	EXPECT_EQ(nullptr, mesh->getMeshBuffer(0)->getMaterial().getTexture(0)) << "drawn without its image";
+	const std::string line = "The character model \"" + Directory.file("more.gltf").string()
+		+ "\" has what this program cannot show, which is left out: a second set of texture coordinates; "
+		  "image 0 (\"gone.png\") is missing or cannot be decoded; morph targets; "
+		  "the required extension KHR_draco_mesh_compression.\n";
+	EXPECT_EQ(line, errors);
+}
 
 TEST_F(LoaderTest, SeveralAnimationsAreListedAndAnUnknownNameIsRefused)
 {
