@@ -3,7 +3,9 @@
 // says of what it leaves out, and damaged files, each named with what is
 // wrong and no mesh.
 
+#include "Figure.h"
 #include "GltfPrimitive.h"
+#include "GltfWriter.h"
 #include "ModelLoaders.h"
 #include "support/Console.h"
 #include "support/HandGltf.h"
@@ -294,3 +296,56 @@ TEST_P(DamagedModel, IsNamedWithWhatIsWrongAndGivesNoMesh)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedModel, ::testing::ValuesIn(hand::damagedModels()), caseName<hand::Damaged>);
+
+// The fuzzer's seeds (scripts/fuzz.sh), written where GLTF_SEED_DIR says
+// (else in a temporary folder): small models that load, which between them
+// hold every part the loader reads.
+TEST_F(LoaderTest, FuzzSeedsLoad)
+{
+	const char* given = getenv("GLTF_SEED_DIR");
+	const fs::path seeds = given ? fs::path(given) : fs::path(Directory.path());
+	writeFile(seeds / "two.glb", hand::twoJointGlb());
+	const struct
+	{
+		const char* File;
+		gltf::Packing Packing;
+		gltf::Keys Keys;
+		int WeightBytes;
+	} figures[] = {
+		{ "figure-linear.glb", gltf::Packing::Binary, gltf::Keys::Linear, 0 },
+		{ "figure-step.glb", gltf::Packing::Binary, gltf::Keys::Step, 1 },
+		{ "figure-cubic.gltf", gltf::Packing::Embedded, gltf::Keys::CubicSpline, 2 },
+	};
+	for (const auto& f : figures)
+	{
+		gltf::Options options;
+		options.Packing = f.Packing;
+		options.Keys = f.Keys;
+		options.WeightBytes = f.WeightBytes;
+		ASSERT_TRUE(gltf::write(figure::swayingTube(figure::Options()), options, (seeds / f.File).string()));
+	}
+	size_t loaded = 0;
+	for (const fs::directory_entry& seed : fs::directory_iterator(seeds))
+	{
+		EXPECT_TRUE(load(seed.path())) << seed.path();
+		++loaded;
+	}
+	EXPECT_EQ(4u, loaded);
+}
+
+// Every input the fuzzer found to fail the loader, once fixed: each loads or
+// is named with what is wrong, and none crashes.
+TEST_F(LoaderTest, FuzzRegressionsLoadOrAreNamed)
+{
+	const char* source = getenv("DEMO_SOURCE_DIR");
+	ASSERT_TRUE(source);
+	for (const fs::directory_entry& input : fs::directory_iterator(fs::path(source) / "fuzz" / "regressions"))
+	{
+		if (input.path().filename() == "README")
+			continue;
+		std::string errors;
+		const bool loads = load(input.path(), "", &errors);
+		EXPECT_TRUE(loads || errors.find(input.path().string() + "\" cannot be loaded as glTF: ") != std::string::npos)
+			<< input.path() << ": " << errors;
+	}
+}
