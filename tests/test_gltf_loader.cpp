@@ -4,6 +4,7 @@
 // wrong and no mesh.
 
 #include "Figure.h"
+#include "Tubes.h"
 #include "GltfPrimitive.h"
 #include "GltfWriter.h"
 #include "ModelLoaders.h"
@@ -191,6 +192,35 @@ TEST_F(LoaderTest, AMeshWithoutASkinMovesWithItsNode)
 				<< "vertex " << v << " at " << t << " s";
 		}
 	}
+}
+
+// The engine draws with 16-bit indices: a primitive of more vertices is split
+// into buffers of at most 65,535, each triangle whole in one of them.
+TEST_F(LoaderTest, APrimitiveOfMoreThan65535VerticesIsSplit)
+{
+	const xfile::Model tube = figure::longTube(140, 3500, 20); // 70,000 vertices
+	const xfile::Mesh& source = tube.Meshes.at(0);
+	ASSERT_TRUE(gltf::write(tube, gltf::Options(), Directory.file("long.glb").string()));
+	scene::ISkinnedMesh* mesh = load(Directory.file("long.glb"));
+	ASSERT_TRUE(mesh);
+	ASSERT_EQ(2u, mesh->getMeshBufferCount());
+	size_t triangles = 0;
+	for (u32 b = 0; b < 2; ++b)
+	{
+		const scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+		EXPECT_LE(buffer->getVertexCount(), 65535u);
+		const u16* indices = buffer->getIndices();
+		// Each triangle is the source's next one, its corners where they were
+		// (the writer mirrors the model into glTF's space, the loader back).
+		for (u32 i = 0; i < buffer->getIndexCount(); i += 3, ++triangles)
+			for (u32 corner = 0; corner < 3; ++corner)
+			{
+				const xfile::Vector3& p = source.Positions[source.Triangles[triangles][corner]];
+				ASSERT_TRUE(core::vector3df(p.X, p.Y, p.Z).equals(buffer->getPosition(indices[i + corner]), 1e-3f))
+					<< "triangle " << triangles;
+			}
+	}
+	EXPECT_EQ(source.Triangles.size(), triangles);
 }
 
 // What the engine cannot show is named in one line, and the rest loads.

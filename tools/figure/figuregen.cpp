@@ -1,11 +1,12 @@
 // figuregen: writes a small skinned character other than the dwarf (see
 // Figure.h), to try the demo and skincheck with.
 //
-// Usage: figuregen OUT [--height H] [--texture FILE] | [--twist DEGREES]
+// Usage: figuregen OUT [--height H] [--texture FILE] | [--twist DEGREES] | [--long JOINTS]
 //                      [--keys linear|step|cubic] [--buffers embedded|separate]
 // H is its height in units (default 60, the dwarf's); FILE a texture named in
 // the model, to stand beside it. --twist writes the twisted tube instead (see
-// Tubes.h), each joint turned by DEGREES at mid-animation. OUT ending in .x is
+// Tubes.h), each joint turned by DEGREES at mid-animation; --long the long
+// tube of JOINTS joints and 500 vertices a joint (100: 50,000 vertices). OUT ending in .x is
 // written as a .x model; in .glb or .gltf, as glTF (GltfWriter.h) with the
 // animation's keys as --keys says (default linear) and, for .gltf, the buffer
 // and texture in data URIs (embedded, the default) or in files beside it.
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
 	figure::Options options;
 	gltf::Options gltfOptions;
 	gltfOptions.Packing = gltf::Packing::Embedded;
+	int longJoints = 0;
 	bool twisted = false;
 	float twistDegrees = 0;
 	int i = 2;
@@ -44,6 +46,8 @@ int main(int argc, char** argv)
 			gltfOptions.Packing = gltf::Packing::Separate;
 		else if (strcmp(argv[i], "--buffers") == 0 && strcmp(argv[i + 1], "embedded") == 0)
 			gltfOptions.Packing = gltf::Packing::Embedded;
+		else if (strcmp(argv[i], "--long") == 0)
+			longJoints = atoi(argv[i + 1]);
 		else if (strcmp(argv[i], "--twist") == 0)
 		{
 			twisted = true;
@@ -54,11 +58,13 @@ int main(int argc, char** argv)
 	}
 	if (argc < 2 || i != argc || !(options.Height > 0))
 	{
-		std::cerr << "usage: figuregen OUT.x|OUT.glb|OUT.gltf [--height H] [--texture FILE] | [--twist DEGREES]\n"
+		std::cerr << "usage: figuregen OUT.x|OUT.glb|OUT.gltf [--height H] [--texture FILE] | [--twist DEGREES] | [--long JOINTS]\n"
 					 "                 [--keys linear|step|cubic] [--buffers embedded|separate]\n";
 		return 2;
 	}
-	const xfile::Model model = twisted ? figure::twistedTube(twistDegrees) : figure::swayingTube(options);
+	const xfile::Model model = longJoints > 0 ? figure::longTube(longJoints, longJoints * 25, 20)
+		: twisted                              ? figure::twistedTube(twistDegrees)
+											   : figure::swayingTube(options);
 	const std::filesystem::path file = argv[1];
 	bool written;
 	if (file.extension() == ".glb" || file.extension() == ".gltf")
