@@ -8,6 +8,7 @@
 #include "ChildProcess.h"
 #include "Comparison.h"
 #include "Demo.h"
+#include "Heap.h"
 #include "HWSkinCB.h"
 #include "JointPalette.h"
 #include "ModelProbe.h"
@@ -174,6 +175,7 @@ bool writePicture(video::IVideoDriver* driver, video::IImage* image, const std::
 
 int main(int argc, char** argv)
 {
+	keepHeapResident();
 	const int probed = runProbeIfAsked(argc, argv);
 	if (probed >= 0)
 		return probed;
