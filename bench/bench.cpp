@@ -228,9 +228,10 @@ int main(int argc, char** argv)
 	const int probed = runProbeIfAsked(argc, argv);
 	if (probed >= 0)
 		return probed;
-	if (argc == 12 && strcmp(argv[1], "--run") == 0)
+	// A run's animation may be left out (the model's first).
+	if ((argc == 11 || argc == 12) && strcmp(argv[1], "--run") == 0)
 		return runOne(argv[2][0], strcmp(argv[3], "dq") == 0, argv[4][0], argv[5], u32(atoi(argv[6])),
-			u32(atoi(argv[7])), u32(atoi(argv[8])), argv[9], argv[10], argv[11]);
+			u32(atoi(argv[7])), u32(atoi(argv[8])), argv[9], argv[10], argc == 12 ? argv[11] : "");
 
 	u32 frames = 60, warmup = 10, repeat = 3;
 	std::vector<u32> sizes = { 42, 168, 672 };

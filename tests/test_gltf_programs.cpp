@@ -5,6 +5,7 @@
 // written.
 
 #include "Demo.h"
+#include "RunOptions.h"
 #include "Figure.h"
 #include "GltfWriter.h"
 #include "support/DemoProcess.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 using namespace irr;
@@ -131,4 +133,29 @@ TEST(GltfSkinCheck, HardwareMatchesTheEngineAndTheAnimationIsChosenByName)
 	EXPECT_TRUE(contains(unknown.Output, "two.glb\" cannot be loaded as glTF: it has no animation \"Run\" (it has "
 		"\"Wave\", \"Jump\")")) << unknown.Output;
 	EXPECT_FALSE(fs::exists(directory.file("run")));
+}
+
+TEST(AnimationOption, NamesTheAnimationAndNeedsAName)
+{
+	const struct
+	{
+		std::vector<const char*> Arguments;
+		int ExitCode;
+		std::string Animation, Err;
+	} cases[] = {
+		{ { "--model", "hero.glb", "--animation", "Run" }, -1, "Run", "" },
+		{ { "--animation", "Walk", "--animation", "Run" }, -1, "Run", "" },
+		{ { "--animation" }, 2, "", std::string("The option --animation needs an animation name.\n") + CommandLineUsage },
+	};
+	for (const auto& c : cases)
+	{
+		std::vector<const char*> argv = { "hwskinning" };
+		argv.insert(argv.end(), c.Arguments.begin(), c.Arguments.end());
+		RunOptions options;
+		std::ostringstream out, err;
+		EXPECT_EQ(c.ExitCode, readCommandLine(int(argv.size()), argv.data(), options, out, err));
+		EXPECT_EQ(c.Animation, options.Animation);
+		EXPECT_EQ(c.Err, err.str());
+	}
+	EXPECT_NE(std::string::npos, std::string(CommandLineUsage).find("--animation NAME"));
 }
