@@ -2,6 +2,8 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -36,12 +38,24 @@ bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std:
 	return true;
 }
 
-// Decodes an image to RGBA; an image that cannot be decoded is left empty
-// and the model loads without it.
+// The most bytes all of a model's decoded images may take: four of the
+// largest.
+const size_t MaxImageBytes = size_t(4) * 8192 * 8192 * 4;
+
+// Decodes an image to RGBA; an image that cannot be decoded, or would take
+// more than what is left of `budget` (size_t bytes), is left empty and the
+// model loads without it.
 bool decodeImage(tinygltf::Image* image, const int index, std::string*, std::string* warn, int, int,
-	const unsigned char* bytes, int size, void*)
+	const unsigned char* bytes, int size, void* budget)
 {
+	size_t& left = *static_cast<size_t*>(budget);
 	int width = 0, height = 0, channels = 0;
+	if (!stbi_info_from_memory(bytes, size, &width, &height, &channels)
+		|| size_t(width) * size_t(height) * 4 > left)
+	{
+		*warn += "image " + std::to_string(index) + " cannot be decoded\n";
+		return true;
+	}
 	std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
 		stbi_load_from_memory(bytes, size, &width, &height, &channels, 4), stbi_image_free);
 	if (!pixels)
@@ -55,6 +69,7 @@ bool decodeImage(tinygltf::Image* image, const int index, std::string*, std::str
 	image->bits = 8;
 	image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
 	image->image.assign(pixels.get(), pixels.get() + size_t(width) * size_t(height) * 4);
+	left -= image->image.size();
 	return true;
 }
 
@@ -129,7 +144,8 @@ bool readGltfDocument(const std::string& fileName, const std::vector<unsigned ch
 	tinygltf::FsCallbacks files = { &tinygltf::FileExists, &tinygltf::ExpandFilePath, &readWholeFile,
 		&tinygltf::WriteWholeFile, nullptr };
 	parser.SetFsCallbacks(files);
-	parser.SetImageLoader(&decodeImage, nullptr);
+	size_t imageBudget = MaxImageBytes;
+	parser.SetImageLoader(&decodeImage, &imageBudget);
 	const std::string directory = std::filesystem::u8path(fileName).parent_path().u8string();
 	std::string error, warning;
 	const bool read = binary

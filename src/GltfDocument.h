@@ -17,8 +17,8 @@ const int MaxGltfNesting = 64;
 
 // Parses `bytes`, the contents of `fileName`, into `model`. Files it names
 // are looked up beside `fileName`. Images are decoded to 8-bit RGBA, at most
-// 8192 pixels a side; one that is missing or cannot be decoded is left empty
-// (Image::image), with a note. False, with what is wrong in `problem`, when
+// 8192 pixels a side and 1 GB for all of them; one that is missing or cannot
+// be decoded is left empty (Image::image), with a note. False, with what is wrong in `problem`, when
 // the file cannot be read as glTF.
 bool readGltfDocument(const std::string& fileName, const std::vector<unsigned char>& bytes,
 	tinygltf::Model& model, std::string& problem, std::vector<std::string>& notes);
