@@ -6,7 +6,7 @@
 // dual quaternions (mode hardware-dq).
 //
 //   hwskinbench [--frames N] [--warmup N] [--repeat N] [--sizes 42,168,672] [--out DIR] [--out-of-step]
-//               [--dual-quaternion] [--model FILE]
+//               [--dual-quaternion] [--model FILE] [--animation NAME]
 //
 // Every run builds the demo's own scene in a fresh process (the skinning
 // callback lives as long as its process), holds the camera where it sees the
@@ -18,7 +18,8 @@
 // same moment, so the modes can be seen to draw the same crowd.
 // Run it in the demo's working directory (the build directory). With --model
 // the crowd is of that character, framed by its size; a file that cannot be
-// loaded ends the benchmark with exit code 2 before anything is written.
+// loaded ends the benchmark with exit code 2 before anything is written;
+// --animation chooses the animation of a glTF model.
 
 #include "ChildProcess.h"
 #include "Demo.h"
@@ -127,9 +128,10 @@ CrowdLayout layoutFor(u32 characters)
 
 // One measured run in this process; prints one result line for the parent.
 int runOne(char skinning, bool dualQuaternion, char lighting, const char* crowd, u32 characters, u32 warmup,
-	u32 frames, const std::string& png, const std::string& model)
+	u32 frames, const std::string& png, const std::string& model, const std::string& animation)
 {
-	const RunOptions options{ '2', skinning, lighting, strcmp(crowd, Crowds[1].Name) == 0, model, dualQuaternion };
+	const RunOptions options{ '2', skinning, lighting, strcmp(crowd, Crowds[1].Name) == 0, model, dualQuaternion,
+		animation };
 	DemoDevice demo(options);
 	IrrlichtDevice* device = demo.device();
 	if (!device)
@@ -167,11 +169,11 @@ int runOne(char skinning, bool dualQuaternion, char lighting, const char* crowd,
 
 // Runs one measurement in a fresh process of this program.
 Result measure(const Mode& mode, const Lighting& lighting, const Crowd& crowd, u32 characters, u32 warmup,
-	u32 frames, const std::string& png, const std::string& model)
+	u32 frames, const std::string& png, const std::string& model, const std::string& animation)
 {
 	const ChildResult child = runChild({ thisProgram(), "--run", std::string(1, mode.SkinningKey),
 		mode.DualQuaternion ? "dq" : "linear", std::string(1, lighting.LightingKey), crowd.Name,
-		std::to_string(characters), std::to_string(warmup), std::to_string(frames), png, model }, RunSeconds);
+		std::to_string(characters), std::to_string(warmup), std::to_string(frames), png, model, animation }, RunSeconds);
 	Result result;
 	std::istringstream lines(child.Output);
 	for (std::string line; std::getline(lines, line);)
@@ -226,14 +228,15 @@ int main(int argc, char** argv)
 	const int probed = runProbeIfAsked(argc, argv);
 	if (probed >= 0)
 		return probed;
-	if (argc == 11 && strcmp(argv[1], "--run") == 0)
+	// A run's animation may be left out (the model's first).
+	if ((argc == 11 || argc == 12) && strcmp(argv[1], "--run") == 0)
 		return runOne(argv[2][0], strcmp(argv[3], "dq") == 0, argv[4][0], argv[5], u32(atoi(argv[6])),
-			u32(atoi(argv[7])), u32(atoi(argv[8])), argv[9], argv[10]);
+			u32(atoi(argv[7])), u32(atoi(argv[8])), argv[9], argv[10], argc == 12 ? argv[11] : "");
 
 	u32 frames = 60, warmup = 10, repeat = 3;
 	std::vector<u32> sizes = { 42, 168, 672 };
 	std::string out = ".";
-	std::string model;
+	std::string model, animation;
 	u32 crowds = 1;
 	bool dualQuaternion = false;
 	int i = 1;
@@ -256,13 +259,15 @@ int main(int argc, char** argv)
 			out = argv[++i];
 		else if (hasValue && strcmp(argv[i], "--model") == 0)
 			model = argv[++i];
+		else if (hasValue && strcmp(argv[i], "--animation") == 0)
+			animation = argv[++i];
 		else
 			break;
 	}
 	if (i != argc || frames == 0 || repeat == 0 || sizes.empty())
 	{
 		fprintf(stderr, "usage: %s [--frames N] [--warmup N] [--repeat N] [--sizes 42,168,672] [--out DIR]"
-			" [--out-of-step] [--dual-quaternion] [--model FILE]\n", argv[0]);
+			" [--out-of-step] [--dual-quaternion] [--model FILE] [--animation NAME]\n", argv[0]);
 		return 2;
 	}
 	ModelFacts facts;
@@ -298,7 +303,7 @@ int main(int argc, char** argv)
 				++run, runs, round, c.Skinning->Name, c.Light->Name, c.Characters, c.Steps->Name, warmup, frames);
 			const std::string png = out + "/" + c.Skinning->Name + "-" + c.Light->Name + "-"
 				+ std::to_string(c.Characters) + (c.Steps->OutOfStep ? "-out-of-step" : "") + ".png";
-			c.Results.push_back(measure(*c.Skinning, *c.Light, *c.Steps, c.Size, warmup, frames, png, model));
+			c.Results.push_back(measure(*c.Skinning, *c.Light, *c.Steps, c.Size, warmup, frames, png, model, animation));
 		}
 	}
 

@@ -3,9 +3,9 @@
 # directory, on a virtual display when there is no display, then draws its
 # table as a chart, bench.png beside bench.csv. Arguments go to the benchmark
 # (--frames N, --warmup N, --repeat N, --sizes 42,168,672, --out DIR,
-# --out-of-step, --dual-quaternion, --model FILE; the default DIR is bench-out
-# in the build directory, a model file is found relative to where this script
-# was run).
+# --out-of-step, --dual-quaternion, --model FILE, --animation NAME; the
+# default DIR is bench-out in the build directory, a model file is found
+# relative to where this script was run).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}

@@ -12,6 +12,8 @@ packages=(
   glslang-tools
   valgrind
   gnuplot-nox
+  libtinygltf-dev nlohmann-json3-dev libstb-dev
+  clang libclang-rt-14-dev
 )
 if [ "${1:-}" = --windows ]; then
   # dpkg-dev unpacks the engine's source package; zip packs the result.

@@ -2,6 +2,7 @@
 
 #include "HWSkinCB.h"
 #include "ModelFile.h"
+#include "ModelLoaders.h"
 
 #include <cstdio>
 
@@ -74,6 +75,8 @@ IrrlichtDevice* createDemoDevice(const RunOptions& options)
 	if (!device)
 		fprintf(stderr, "Could not open a %ux%u OpenGL window: "
 			"is there a display (DISPLAY) with OpenGL?\n", WindowSize.Width, WindowSize.Height);
+	else
+		registerModelLoaders(device->getSceneManager(), options.Animation);
 	return device;
 }
 

@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 #include "HWSkinCB.h"
 #include "ModelFile.h"
+#include "ModelLoaders.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,7 @@ int probeModel(const char* file)
 	IrrlichtDevice* device = createDeviceEx(parameters);
 	if (!device)
 		return 1;
+	registerModelLoaders(device->getSceneManager());
 	const bool cutShort = isCutShort(device->getFileSystem(), file);
 	scene::IAnimatedMesh* mesh = cutShort ? 0 : device->getSceneManager()->getMesh(file);
 	const ModelFacts facts = mesh ? factsOf(mesh) : ModelFacts();
@@ -132,8 +134,9 @@ bool tryModelFile(const std::string& file, ModelFacts& facts, std::ostream& err)
 		err << named << "did not load within " << ProbeSeconds << " seconds: the file is damaged or too large.\n";
 		break;
 	case ChildResult::Exited:
-		// The child's own messages name the file; anything else is the loader's.
-		if (child.Output.compare(0, named.size(), named) == 0)
+		// The child's own messages name the file (a loader's may name it by its
+		// full path first); anything else is the loader's.
+		if (child.Output.find(named) != std::string::npos)
 			err << child.Output;
 		else
 			err << named << "made the engine's model loader fail (exit code " << child.Code

@@ -17,10 +17,11 @@ char ask(std::istream& in, std::ostream& out, const char* prompt)
 } // namespace
 
 const char* const CommandLineUsage =
-	"Usage: hwskinning [--model FILE] [--out-of-step] [--dual-quaternion] [--help]\n"
-	"  --model FILE       the crowd is made of this character (.x, .b3d or .ms3d,\n"
-	"                     with its textures beside it), framed by its size; without\n"
-	"                     it dwarf.x from the working directory\n"
+	"Usage: hwskinning [--model FILE] [--animation NAME] [--out-of-step] [--dual-quaternion] [--help]\n"
+	"  --model FILE       the crowd is made of this character (.x, .b3d, .ms3d, .gltf\n"
+	"                     or .glb, with its textures beside it), framed by its size;\n"
+	"                     without it dwarf.x from the working directory\n"
+	"  --animation NAME   the animation a glTF model plays (without it its first)\n"
 	"  --out-of-step      every character starts at its own point of the walk and\n"
 	"                     walks at its own pace (without it the whole crowd walks in\n"
 	"                     step)\n"
@@ -43,9 +44,12 @@ int readCommandLine(int argc, const char* const argv[], RunOptions& options,
 			options.DualQuaternion = true;
 		else if (argument == "--model" && i + 1 < argc)
 			options.Model = argv[++i];
-		else if (argument == "--model")
+		else if (argument == "--animation" && i + 1 < argc)
+			options.Animation = argv[++i];
+		else if (argument == "--model" || argument == "--animation")
 		{
-			err << "The option --model needs a model file.\n" << CommandLineUsage;
+			err << "The option " << argument << (argument == "--model" ? " needs a model file.\n"
+				: " needs an animation name.\n") << CommandLineUsage;
 			return 2;
 		}
 		else if (argument == "--help")

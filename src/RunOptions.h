@@ -14,6 +14,7 @@ struct RunOptions
 	bool OutOfStep = false; // every character at its own point of the walk
 	std::string Model = ""; // the character model file; empty: dwarf.x in the working directory
 	bool DualQuaternion = false; // hardware skinning blends the joints as dual quaternions
+	std::string Animation = ""; // the animation a glTF model plays; empty: its first
 };
 
 // The demo's command line options, as --help lists them.

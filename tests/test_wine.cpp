@@ -4,6 +4,8 @@
 
 #include "ChildProcess.h"
 #include "Demo.h"
+#include "Figure.h"
+#include "GltfWriter.h"
 #include "support/Cases.h"
 #include "support/DemoProcess.h"
 #include "support/FixtureModels.h"
@@ -236,6 +238,27 @@ TEST_F(UnderWine, SkinCheckDrawsTheLinuxBuildsPicturesWithOpenGL)
 			if (picture)
 				picture->drop();
 	}
+}
+
+// The glTF loader is in the Windows build: a .glb draws there as on Linux.
+TEST_F(UnderWine, SkinCheckDrawsAGlbAsTheLinuxBuildDoes)
+{
+	TemporaryDirectory directory;
+	ASSERT_TRUE(gltf::write(figure::swayingTube(figure::Options()), gltf::Options(),
+		directory.file("figure.glb").string()));
+	const ChildResult windows = runWindowsProgram("skincheck.exe", directory.path(),
+		{ "figure.glb", "--lighting", "on", "--out", "windows" });
+	EXPECT_EQ(0, windows.Code) << windows.Output;
+	const ChildResult native = runChild({ "/usr/bin/env", "-C", directory.path(), buildDirectory() + "/skincheck",
+		"figure.glb", "--lighting", "on", "--out", "linux" }, 120);
+	EXPECT_EQ(0, native.Code) << native.Output;
+	video::IImage* fromWindows = loadPicture(directory, "windows/engine.bmp");
+	video::IImage* fromLinux = loadPicture(directory, "linux/engine.png");
+	ASSERT_TRUE(fromWindows && fromLinux);
+	EXPECT_GT(fractionNotColour(fromWindows, ClearColour, 8), FigureShare) << "the figure shows";
+	EXPECT_LT(differingFraction(fromWindows, fromLinux, 24), AllowedDifference);
+	fromWindows->drop();
+	fromLinux->drop();
 }
 
 // Wine 8's HLSL compiler cannot build HWSkin.hlsl, so its assembly twin

@@ -41,6 +41,14 @@ std::string buildDirectory()
 	return demo.substr(0, demo.rfind('/'));
 }
 
+Ended runIn(const std::string& directory, const std::string& program, const std::string& arguments)
+{
+	const std::string output = commandOutput("cd " + directory + " && " + buildDirectory() + "/" + program + " "
+		+ arguments + " 2>&1 </dev/null; echo \"exit $?\"");
+	const size_t last = output.rfind("exit ");
+	return { atoi(output.c_str() + last + 5), output.substr(0, last) };
+}
+
 bool holdDisplay()
 {
 	// Kept open on purpose: the connection lasts as long as the program.

@@ -60,6 +60,18 @@ std::string commandOutput(const std::string& command);
 // The build directory, where the demo, its model and vertex programs stand.
 std::string buildDirectory();
 
+// How a program ended: its exit code and its output, standard error after
+// standard output.
+struct Ended
+{
+	int ExitCode;
+	std::string Output;
+};
+
+// Runs a program of the build directory in `directory` with the arguments
+// (quoted by the caller where needed), nothing on its standard input.
+Ended runIn(const std::string& directory, const std::string& program, const std::string& arguments);
+
 // Holds one connection to the display (DISPLAY) for the rest of the test
 // program. A virtual display resets when its last client leaves, and a window
 // opened during the reset fails; held, it never resets under the test. False

@@ -45,6 +45,54 @@ void finish(xfile::Model& model, xfile::Mesh& mesh, xfile::Rgba diffuse, xfile::
 	model.Animation = { animation, 25, animations };
 }
 
+namespace
+{
+// The pulls on a ring at height y of a chain of joints `step` apart: the
+// joints whose bones' middles lie within `step` of it, fading linearly;
+// below the first middle and above the last, one joint pulls alone.
+std::vector<std::pair<int, float>> fadingPulls(float y, float step, int joints)
+{
+	std::vector<std::pair<int, float>> pulls;
+	for (int j = 0; j < joints; ++j)
+	{
+		const float middle = step * (j + 0.5f);
+		const float distance = (j == 0 && y < middle) || (j == joints - 1 && y > middle) ? 0 : std::fabs(y - middle);
+		pulls.push_back({ j, std::max(0.f, 1 - distance / step) });
+	}
+	return pulls;
+}
+} // namespace
+
+xfile::Model longTube(int joints, int rings, int sides)
+{
+	const float JointStep = 10, Pi = 3.14159265f;
+	const unsigned Ticks = 40;
+	xfile::Model model;
+	xfile::Mesh mesh;
+	std::vector<xfile::Animation> animations;
+	for (int j = 0; j < joints; ++j)
+	{
+		const std::string name = "Joint" + std::to_string(j);
+		const xfile::Vector3 offset{ 0, j ? JointStep : 0, 0 };
+		model.Frames.push_back({ name, j - 1, xfile::translation(offset) });
+		mesh.Skin.push_back({ name, {}, xfile::translation({ 0, -JointStep * j, 0 }) });
+		xfile::Animation bend{ name, {}, {}, { { 0, offset }, { Ticks, offset } } };
+		for (unsigned tick = 0; tick <= Ticks; tick += Ticks / 4)
+		{
+			const float half = 3.f * std::sin(2 * Pi * tick / Ticks + 0.1f * j) * Pi / 360;
+			bend.Rotations.push_back({ tick, { std::cos(half), 0, 0, std::sin(half) } });
+		}
+		animations.push_back(bend);
+	}
+	for (int r = 0; r < rings; ++r)
+	{
+		const float y = JointStep * joints * r / (rings - 1);
+		addRing(mesh, 0, y, 0, 4, sides, fadingPulls(y, JointStep, joints), r == 0);
+	}
+	finish(model, mesh, { 0.3f, 0.6f, 0.9f, 1 }, { 0, 0, 0 }, "Bend", animations);
+	return model;
+}
+
 xfile::Model twistedTube(float twistDegrees, float middleScale)
 {
 	const float JointStep = 10, RingStep = 1, Pi = 3.14159265f;
@@ -72,16 +120,8 @@ xfile::Model twistedTube(float twistDegrees, float middleScale)
 	for (int r = 0; r < Rings; ++r)
 	{
 		const float y = RingStep * r;
-		std::vector<std::pair<int, float>> pulls;
-		for (int j = 0; j < TwistedTubeJoints; ++j)
-		{
-			const float middle = JointStep * (j + 0.5f);
-			// Below the first middle and above the last, one joint pulls alone.
-			const float distance = (j == 0 && y < middle) || (j == TwistedTubeJoints - 1 && y > middle)
-				? 0 : std::fabs(y - middle);
-			pulls.push_back({ j, std::max(0.f, 1 - distance / JointStep) });
-		}
-		addRing(mesh, 0, y, 0, TwistedTubeRadius, TwistedTubeSides, pulls, r == 0);
+		addRing(mesh, 0, y, 0, TwistedTubeRadius, TwistedTubeSides, fadingPulls(y, JointStep, TwistedTubeJoints),
+			r == 0);
 	}
 	finish(model, mesh, { 0.9f, 0.45f, 0.1f, 1 }, { 0.1f, 0.05f, 0 }, "Twist", animations);
 	return model;

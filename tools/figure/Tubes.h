@@ -42,6 +42,11 @@ void finish(xfile::Model& model, xfile::Mesh& mesh, xfile::Rgba diffuse, xfile::
 // quaternion can hold, though the tube stands rigid at its first frame.
 xfile::Model twistedTube(float twistDegrees, float middleScale = 1);
 
+// A tube of `rings` rings of `sides` vertices on a chain of `joints` joints
+// 10 apart, each ring pulled as the twisted tube's are, every joint bending
+// a few degrees back and forth: a large rig, to time loaders with.
+xfile::Model longTube(int joints, int rings, int sides);
+
 const int TwistedTubeSides = 64;
 const int TwistedTubeJoints = 8;
 const float TwistedTubeRadius = 8;

@@ -28,7 +28,7 @@ namespace
 {
 const char* const Usage =
 	"Usage: skincheck MODEL [--frame F] [--lighting on|off] [--driver opengl|direct3d9] [--dual-quaternion]\n"
-	"                [--out DIR]\n"
+	"                [--animation NAME] [--out DIR]\n"
 	"Draws one character of MODEL at frame F (default: a third of the way through its\n"
 	"animation) with hardware skinning, the engine's skinning and none, writes\n"
 	"DIR/hardware.png, DIR/engine.png, DIR/none.png and DIR/compare.png (default DIR:\n"
@@ -42,7 +42,8 @@ const char* const Usage =
 	"With --dual-quaternion, hardware skinning blends the joints as dual quaternions\n"
 	"while the engine's picture stays linear: the report says how far the two blends\n"
 	"are apart, and the exit code is 0 when the character is drawn (a model whose\n"
-	"joints scale or shear is blended linearly and checked as without it).\n";
+	"joints scale or shear is blended linearly and checked as without it).\n"
+	"--animation NAME chooses the animation of a glTF model (default: its first).\n";
 
 // Hardware and engine may differ on this share of the character's pixels.
 const double AllowedShare = 0.01;
@@ -58,6 +59,7 @@ struct Check
 {
 	std::string Model;
 	std::string Out = "skincheck-out";
+	std::string Animation;
 	char LightingKey = '2';
 	char DriverKey = '2'; // the demo's answer: '1' Direct3D 9, '2' OpenGL
 	bool FrameGiven = false;
@@ -96,6 +98,8 @@ bool readArguments(int argc, char** argv, Check& check)
 			check.DriverKey = strcmp(argv[++i], "direct3d9") == 0 ? '1' : '2';
 		else if (argument == "--dual-quaternion")
 			check.DualQuaternion = true;
+		else if (argument == "--animation" && hasValue)
+			check.Animation = argv[++i];
 		else if (argument == "--out" && hasValue)
 			check.Out = argv[++i];
 		else if (argument.compare(0, 1, "-") == 0 || !check.Model.empty())
@@ -114,7 +118,7 @@ video::IImage* drawCharacter(const Check& check, const Mode& mode, f32 progress,
 {
 	const bool hardware = mode.SkinningKey == '1';
 	const RunOptions options{ check.DriverKey, mode.SkinningKey, check.LightingKey, false, check.Model,
-		hardware && check.DualQuaternion };
+		hardware && check.DualQuaternion, check.Animation };
 	DemoDevice demo(options);
 	IrrlichtDevice* device = demo.device();
 	if (!device)

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Fuzzes the glTF loader for a bounded time: builds the libFuzzer target with
+# clang, AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/, has
+# the tests write the seed corpus (test_gltf_loader, FuzzSeedsLoad), and runs the
+# fuzzer from it and from the inputs it found before.
+#   fuzz.sh [SECONDS]   (default 60)
+# An input that makes the loader fail is left in build-fuzz/crashes/: copy it
+# to fuzz/regressions/, where test_gltf_loader replays every one.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+build=$root/build-fuzz
+tests=${BUILD_DIR:-$root/build}
+"$root/scripts/setup.sh"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DFUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  ${CMAKE_ARGS:-} >/dev/null
+cmake --build "$build" --target gltf_fuzzer -j "$(nproc)"
+
+seeds=$build/seeds
+corpus=$build/corpus
+rm -rf "$seeds" && mkdir -p "$seeds" "$corpus" "$build/crashes"
+GLTF_SEED_DIR=$seeds "$tests/tests/test_gltf_loader" --gtest_filter='*FuzzSeedsLoad' >/dev/null
+cd "$build"
+# The loader's messages go nowhere (-close_fd_mask=3); libFuzzer's own report
+# stays on standard error. Inputs are at most 64 KB.
+"$build/gltf_fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+  -close_fd_mask=3 -print_final_stats=1 -print_coverage=0 -artifact_prefix="$build/crashes/" \
+  "$corpus" "$seeds" "$root/fuzz/regressions"

@@ -1,0 +1,141 @@
+#include "GltfAccessor.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// An accessor without a buffer view is all zeros; it costs no file space,
+// so its size is held down separately.
+const size_t MaxZeroElements = size_t(1) << 20;
+
+template <typename T>
+float numberAt(const unsigned char* at, bool normalised)
+{
+	T value;
+	memcpy(&value, at, sizeof value);
+	if (!normalised || std::is_floating_point<T>::value)
+		return float(value);
+	// The glTF mapping: unsigned to 0..1, signed to -1..1 with the lowest
+	// value clamped.
+	const float scaled = float(value) / float(std::numeric_limits<T>::max());
+	return std::max(scaled, -1.f);
+}
+
+float numberAt(const unsigned char* at, int componentType, bool normalised)
+{
+	switch (componentType)
+	{
+	case TINYGLTF_COMPONENT_TYPE_BYTE: return numberAt<int8_t>(at, normalised);
+	case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return numberAt<uint8_t>(at, normalised);
+	case TINYGLTF_COMPONENT_TYPE_SHORT: return numberAt<int16_t>(at, normalised);
+	case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return numberAt<uint16_t>(at, normalised);
+	case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: return numberAt<uint32_t>(at, normalised);
+	default: return numberAt<float>(at, normalised);
+	}
+}
+
+size_t componentBytes(int componentType)
+{
+	switch (componentType)
+	{
+	case TINYGLTF_COMPONENT_TYPE_BYTE:
+	case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return 1;
+	case TINYGLTF_COMPONENT_TYPE_SHORT:
+	case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return 2;
+	case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
+	case TINYGLTF_COMPONENT_TYPE_FLOAT: return 4;
+	default: return 0;
+	}
+}
+
+bool contains(std::initializer_list<int> list, int value)
+{
+	return std::find(list.begin(), list.end(), value) != list.end();
+}
+} // namespace
+
+bool AccessorReader::read(int index, std::initializer_list<int> types,
+	std::initializer_list<int> componentTypes, AccessorValues& values, std::string& problem)
+{
+	const std::string name = "accessor " + std::to_string(index);
+	if (index < 0 || size_t(index) >= Model.accessors.size())
+	{
+		problem = "it names " + name + ", which does not exist";
+		return false;
+	}
+	const tinygltf::Accessor& accessor = Model.accessors[size_t(index)];
+	const int components = tinygltf::GetNumComponentsInType(unsigned(accessor.type));
+	const size_t bytes = componentBytes(accessor.componentType);
+	if (!contains(types, accessor.type) || !contains(componentTypes, accessor.componentType) || components <= 0
+		|| bytes == 0)
+	{
+		problem = name + " holds numbers of a type that does not fit its use";
+		return false;
+	}
+	if (accessor.sparse.isSparse)
+	{
+		problem = name + " is sparse, which the loader does not read";
+		return false;
+	}
+	const size_t count = accessor.count;
+	const size_t numbers = count * size_t(components);
+	if (count > Budget || numbers > Budget)
+	{
+		problem = "it holds more data than the loader reads (" + name + ")";
+		return false;
+	}
+	Budget -= numbers;
+	values.Count = count;
+	values.Components = unsigned(components);
+	values.Values.assign(numbers, 0.f);
+	if (accessor.bufferView < 0)
+	{
+		if (count > MaxZeroElements)
+		{
+			problem = name + " has no data and too many elements";
+			return false;
+		}
+		return true;
+	}
+
+	if (size_t(accessor.bufferView) >= Model.bufferViews.size())
+	{
+		problem = name + " names a buffer view that does not exist";
+		return false;
+	}
+	const tinygltf::BufferView& view = Model.bufferViews[size_t(accessor.bufferView)];
+	if (view.buffer < 0 || size_t(view.buffer) >= Model.buffers.size())
+	{
+		problem = "buffer view " + std::to_string(accessor.bufferView) + " names a buffer that does not exist";
+		return false;
+	}
+	const std::vector<unsigned char>& buffer = Model.buffers[size_t(view.buffer)].data;
+	if (view.byteOffset > buffer.size() || view.byteLength > buffer.size() - view.byteOffset)
+	{
+		problem = "buffer view " + std::to_string(accessor.bufferView) + " reaches past the end of its buffer";
+		return false;
+	}
+	const size_t elementBytes = bytes * size_t(components);
+	const size_t stride = view.byteStride ? view.byteStride : elementBytes;
+	if (stride < elementBytes || stride > 252)
+	{
+		problem = "buffer view " + std::to_string(accessor.bufferView) + " has a stride that does not fit its elements";
+		return false;
+	}
+	// The last element must end inside the view; count and stride are both
+	// small enough here for the product not to overflow.
+	if (count > 0
+		&& (accessor.byteOffset > view.byteLength
+			|| (count - 1) * stride + elementBytes > view.byteLength - accessor.byteOffset))
+	{
+		problem = name + " reaches past the end of its buffer view";
+		return false;
+	}
+	const unsigned char* start = buffer.data() + view.byteOffset + accessor.byteOffset;
+	for (size_t e = 0; e < count; ++e)
+		for (int c = 0; c < components; ++c)
+			values.Values[e * size_t(components) + size_t(c)]
+				= numberAt(start + e * stride + size_t(c) * bytes, accessor.componentType, accessor.normalized);
+	return true;
+}

@@ -1,0 +1,39 @@
+// Reading a glTF accessor's elements as numbers, every byte read checked to
+// lie inside its buffer view and buffer.
+#pragma once
+
+#include <tiny_gltf.h>
+
+#include <string>
+#include <vector>
+
+// An accessor's elements: Count elements of Components numbers each, one
+// after another. Integers are kept as they are, or mapped to 0..1 (-1..1
+// when signed) when the accessor says they are normalised.
+struct AccessorValues
+{
+	size_t Count = 0;
+	unsigned Components = 0;
+	std::vector<float> Values;
+
+	float at(size_t element, unsigned component) const { return Values[element * Components + component]; }
+};
+
+class AccessorReader
+{
+public:
+	// At most `budget` numbers are read over all calls: one accessor may be
+	// named by any number of primitives, and a small file could otherwise
+	// make the loader read the same large buffer without end.
+	AccessorReader(const tinygltf::Model& model, size_t budget) : Model(model), Budget(budget) {}
+
+	// Reads accessor `index`, which must hold one of `types` (TINYGLTF_TYPE_*)
+	// with components of one of `componentTypes`. False, with what is wrong
+	// in `problem`, for a missing or damaged accessor.
+	bool read(int index, std::initializer_list<int> types, std::initializer_list<int> componentTypes,
+		AccessorValues& values, std::string& problem);
+
+private:
+	const tinygltf::Model& Model;
+	size_t Budget;
+};

@@ -1,0 +1,47 @@
+// Sampling a glTF animation into poses at key times, for the engine's
+// keyframes, which it interpolates linearly (rotations by slerp).
+#pragma once
+
+#include "GltfAccessor.h"
+
+#include <irrlicht.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+// A node's translation, rotation (x, y, z, w, a unit quaternion) and scale, in
+// glTF's coordinate system.
+struct NodePose
+{
+	irr::f32 Translation[3] = { 0, 0, 0 };
+	irr::f32 Rotation[4] = { 0, 0, 0, 1 };
+	irr::f32 Scale[3] = { 1, 1, 1 };
+};
+
+// The pose of one node at each of its key times (seconds, increasing).
+struct NodeTrack
+{
+	int Node = -1;
+	std::vector<irr::f32> Times;
+	std::vector<NodePose> Poses;
+};
+
+// Between two cubic-spline keys this many samples are taken (the keys
+// included), which keeps the sampled curve within a fraction of a percent of
+// the spline's turn.
+const unsigned CubicSamples = 16;
+
+// At most this many poses over all nodes.
+const size_t MaxAnimationPoses = size_t(1) << 22;
+
+// The poses of `animation` for every node with `animated[node]` true that a
+// channel of it moves; channels on other nodes are ignored. `rest` holds
+// every node's own pose, which a node keeps for what no channel moves.
+// Times at which every channel is exact are chosen: all key times, just
+// before a STEP key (where the value jumps) and CubicSamples between
+// CUBICSPLINE keys. False, with what is wrong in `problem`, for damaged
+// channels.
+bool sampleAnimation(const tinygltf::Model& model, const tinygltf::Animation& animation,
+	const std::vector<bool>& animated, const std::vector<NodePose>& rest, AccessorReader& reader,
+	std::vector<NodeTrack>& tracks, std::string& problem, std::set<std::string>& notes);

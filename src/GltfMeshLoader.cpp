@@ -1,0 +1,390 @@
+#include "GltfMeshLoader.h"
+
+#include "GltfDocument.h"
+#include "GltfNodes.h"
+#include "GltfPrimitive.h"
+#include "GltfSpace.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+using namespace irr;
+
+namespace
+{
+// The most numbers the loader reads from a model's buffers, over all
+// accessors: 64 million, about a million vertices with all their attributes.
+const size_t ReadBudget = size_t(1) << 26;
+
+// The engine draws with 16-bit indices, and numbers buffers in 16 bits.
+const u32 MaxBufferVertices = 65535;
+const u32 MaxBuffers = 65535;
+
+// Builds one model's skinned mesh; each step says what is wrong in Problem
+// when it fails.
+class MeshBuilder
+{
+public:
+	MeshBuilder(scene::ISceneManager* smgr, const std::string& fileName, const tinygltf::Model& model)
+		: Driver(smgr->getVideoDriver()), FileName(fileName), Model(model), Reader(model, ReadBudget),
+		  Mesh(smgr->createSkinnedMesh())
+	{
+	}
+	~MeshBuilder()
+	{
+		if (Mesh)
+			Mesh->drop();
+	}
+
+	bool build(const std::string& animation);
+	// The mesh, which the caller then owns.
+	scene::ISkinnedMesh* release()
+	{
+		scene::ISkinnedMesh* mesh = Mesh;
+		Mesh = 0;
+		return mesh;
+	}
+
+	std::string Problem;
+	std::set<std::string> Notes;
+
+private:
+	bool addJoints();
+	bool readSkins();
+	bool addMeshes();
+	bool addPrimitive(const PrimitiveData& data, const video::SMaterial& material, int node, int skin);
+	bool addAnimation(const std::string& name);
+	video::SMaterial materialOf(const tinygltf::Primitive& primitive);
+	video::ITexture* textureOf(int textureIndex);
+
+	video::IVideoDriver* Driver;
+	const std::string FileName;
+	const tinygltf::Model& Model;
+	AccessorReader Reader;
+	scene::ISkinnedMesh* Mesh;
+	NodeTree Tree;
+	std::vector<scene::ISkinnedMesh::SJoint*> Joints; // per node; null outside the scene
+	std::vector<core::matrix4> Inverse;             // per node: the joint's inverse bind matrix
+	std::vector<bool> IsJoint;                      // per node: a joint of some skin
+};
+
+bool MeshBuilder::build(const std::string& animation)
+{
+	if (!readNodeTree(Model, Tree, Problem) || !readSkins() || !addJoints() || !addMeshes()
+		|| !addAnimation(animation))
+		return false;
+	for (const std::string& extension : Model.extensionsRequired)
+		Notes.insert("the required extension " + extension.substr(0, 100));
+	Mesh->setAnimationSpeed(GltfFramesPerSecond);
+	Mesh->finalize();
+	// Set after finalize(), which takes an identity matrix for one not given
+	// and replaces it with the inverse of the joint's bind pose.
+	for (size_t n = 0; n < Joints.size(); ++n)
+		if (Joints[n])
+			Joints[n]->GlobalInversedMatrix = Inverse[n];
+	return true;
+}
+
+// A node becomes a joint of the mesh when a skin names it, when it holds a
+// mesh without a skin, or when such a node lies below it; a skinned mesh's
+// own node plays no part.
+bool MeshBuilder::addJoints()
+{
+	std::vector<bool> needed = IsJoint;
+	for (auto node = Tree.Order.rbegin(); node != Tree.Order.rend(); ++node)
+	{
+		const size_t n = size_t(*node);
+		needed[n] = needed[n] || (Model.nodes[n].mesh >= 0 && Model.nodes[n].skin < 0);
+		if (needed[n] && Tree.Parent[n] >= 0)
+			needed[size_t(Tree.Parent[n])] = true;
+	}
+	Joints.assign(Model.nodes.size(), 0);
+	for (int node : Tree.Order)
+	{
+		const size_t n = size_t(node);
+		if (!needed[n])
+			continue;
+		const int parent = Tree.Parent[n];
+		scene::ISkinnedMesh::SJoint* joint = Mesh->addJoint(parent < 0 ? 0 : Joints[size_t(parent)]);
+		joint->Name = Model.nodes[n].name.empty() ? ("node " + std::to_string(n)).c_str()
+												  : Model.nodes[n].name.c_str();
+		joint->LocalMatrix = Tree.Local[n];
+		Joints[n] = joint;
+	}
+	return true;
+}
+
+bool MeshBuilder::readSkins()
+{
+	IsJoint.assign(Model.nodes.size(), false);
+	std::vector<bool> inScene(Model.nodes.size(), false);
+	Inverse.resize(Model.nodes.size());
+	// Without inverse bind matrices, a joint's bind pose is its place in the
+	// model.
+	for (int node : Tree.Order)
+	{
+		inScene[size_t(node)] = true;
+		Tree.Global[size_t(node)].getInverse(Inverse[size_t(node)]);
+	}
+	for (size_t s = 0; s < Model.skins.size(); ++s)
+	{
+		const tinygltf::Skin& skin = Model.skins[s];
+		AccessorValues matrices;
+		if (skin.inverseBindMatrices >= 0
+			&& !Reader.read(skin.inverseBindMatrices, { TINYGLTF_TYPE_MAT4 }, { TINYGLTF_COMPONENT_TYPE_FLOAT },
+				matrices, Problem))
+			return false;
+		if (skin.inverseBindMatrices >= 0 && matrices.Count < skin.joints.size())
+		{
+			Problem = "skin " + std::to_string(s) + " has fewer inverse bind matrices than joints";
+			return false;
+		}
+		for (size_t j = 0; j < skin.joints.size(); ++j)
+		{
+			const int node = skin.joints[j];
+			if (node < 0 || size_t(node) >= inScene.size() || !inScene[size_t(node)])
+			{
+				Problem = "skin " + std::to_string(s) + " names a joint that is not a node of the scene";
+				return false;
+			}
+			IsJoint[size_t(node)] = true;
+			if (matrices.Count)
+				Inverse[size_t(node)] = engineMatrix(&matrices.Values[j * 16]);
+		}
+	}
+	return true;
+}
+
+video::ITexture* MeshBuilder::textureOf(int textureIndex)
+{
+	if (textureIndex < 0 || size_t(textureIndex) >= Model.textures.size())
+		return 0;
+	const int source = Model.textures[size_t(textureIndex)].source;
+	if (source < 0 || size_t(source) >= Model.images.size())
+		return 0;
+	const tinygltf::Image& image = Model.images[size_t(source)];
+	if (image.image.empty())
+		return 0; // already named in a note
+	const io::path name = (FileName + "#image" + std::to_string(source)).c_str();
+	if (video::ITexture* known = Driver->findTexture(name))
+		return known;
+	// The decoder's RGBA bytes, as the engine's ARGB pixels.
+	const core::dimension2du size(u32(image.width), u32(image.height));
+	std::vector<u32> pixels(size_t(size.Width) * size.Height);
+	for (size_t p = 0; p < pixels.size(); ++p)
+	{
+		const unsigned char* rgba = &image.image[p * 4];
+		pixels[p] = video::SColor(rgba[3], rgba[0], rgba[1], rgba[2]).color;
+	}
+	video::IImage* picture = Driver->createImageFromData(video::ECF_A8R8G8B8, size, pixels.data(), false, false);
+	video::ITexture* texture = Driver->addTexture(name, picture);
+	picture->drop();
+	return texture;
+}
+
+video::SMaterial MeshBuilder::materialOf(const tinygltf::Primitive& primitive)
+{
+	video::SMaterial material;
+	if (primitive.material < 0 || size_t(primitive.material) >= Model.materials.size())
+		return material;
+	const tinygltf::Material& source = Model.materials[size_t(primitive.material)];
+	material.DiffuseColor = baseColourOf(Model, primitive.material).toSColor();
+	material.BackfaceCulling = !source.doubleSided;
+	if (video::ITexture* texture = textureOf(source.pbrMetallicRoughness.baseColorTexture.index))
+		material.setTexture(0, texture);
+	return material;
+}
+
+bool MeshBuilder::addMeshes()
+{
+	PrimitiveData data;
+	for (int node : Tree.Order)
+	{
+		const tinygltf::Node& source = Model.nodes[size_t(node)];
+		if (source.mesh < 0)
+			continue;
+		if (size_t(source.mesh) >= Model.meshes.size()
+			|| (source.skin >= 0 && size_t(source.skin) >= Model.skins.size()))
+		{
+			Problem = "node " + std::to_string(node) + " names a mesh or skin that does not exist";
+			return false;
+		}
+		const size_t joints = source.skin >= 0 ? Model.skins[size_t(source.skin)].joints.size() : 0;
+		for (const tinygltf::Primitive& primitive : Model.meshes[size_t(source.mesh)].primitives)
+			if (!readPrimitive(Model, primitive, joints, Reader, data, Problem, Notes)
+				|| !addPrimitive(data, materialOf(primitive), node, joints ? source.skin : -1))
+				return false;
+	}
+	return true;
+}
+
+// Adds the primitive's triangles in mesh buffers of at most
+// MaxBufferVertices vertices, weighted by the skin's joints, or, without a
+// skin, all by the joint of the node that holds it.
+bool MeshBuilder::addPrimitive(const PrimitiveData& data, const video::SMaterial& material, int node, int skin)
+{
+	// A skinned mesh lies in the skin's space, where the node's own
+	// transform does not apply; a rigid one is placed so that its joint's
+	// inverse bind matrix takes it back to the node.
+	core::matrix4 place;
+	if (skin < 0)
+		Inverse[size_t(node)].getInverse(place);
+	std::vector<s32> slot(data.Vertices.size(), -1); // a vertex's place in the current buffer
+	std::vector<u32> placed;                         // the vertices in the current buffer
+	scene::SSkinMeshBuffer* buffer = 0;
+	for (size_t t = 0; t + 2 < data.Triangles.size(); t += 3)
+	{
+		u32 fresh = 0;
+		for (size_t corner = 0; corner < 3; ++corner)
+			fresh += slot[data.Triangles[t + corner]] < 0 ? 1 : 0;
+		if (!buffer || buffer->Vertices_Standard.size() + fresh > MaxBufferVertices)
+		{
+			if (Mesh->getMeshBuffers().size() >= MaxBuffers)
+			{
+				Problem = "it needs more than " + std::to_string(MaxBuffers) + " mesh buffers";
+				return false;
+			}
+			for (u32 vertex : placed)
+				slot[vertex] = -1;
+			placed.clear();
+			buffer = Mesh->addMeshBuffer();
+			buffer->Material = material;
+		}
+		const u16 bufferId = u16(Mesh->getMeshBuffers().size() - 1);
+		for (size_t corner = 0; corner < 3; ++corner)
+		{
+			const u32 vertex = data.Triangles[t + corner];
+			if (slot[vertex] < 0)
+			{
+				slot[vertex] = s32(buffer->Vertices_Standard.size());
+				placed.push_back(vertex);
+				video::S3DVertex converted = data.Vertices[vertex];
+				converted.Pos = engineVector(&converted.Pos.X);
+				converted.Normal = engineVector(&converted.Normal.X);
+				if (skin < 0)
+				{
+					place.transformVect(converted.Pos);
+					place.rotateVect(converted.Normal);
+					converted.Normal.normalize();
+					scene::ISkinnedMesh::SWeight* weight = Mesh->addWeight(Joints[size_t(node)]);
+					weight->buffer_id = bufferId;
+					weight->vertex_id = u32(slot[vertex]);
+					weight->strength = 1;
+				}
+				else
+					for (const Influence& influence : data.Skin[vertex])
+					{
+						if (influence.Weight <= 0)
+							continue;
+						const int jointNode = Model.skins[size_t(skin)].joints[influence.Joint];
+						scene::ISkinnedMesh::SWeight* weight = Mesh->addWeight(Joints[size_t(jointNode)]);
+						weight->buffer_id = bufferId;
+						weight->vertex_id = u32(slot[vertex]);
+						weight->strength = influence.Weight;
+					}
+				buffer->Vertices_Standard.push_back(converted);
+			}
+			buffer->Indices.push_back(u16(slot[vertex]));
+		}
+	}
+	return true;
+}
+
+bool MeshBuilder::addAnimation(const std::string& name)
+{
+	if (Model.animations.empty())
+	{
+		if (!name.empty())
+		{
+			Problem = "it has no animation \"" + name + "\" (it has none)";
+			return false;
+		}
+		return true;
+	}
+	std::vector<std::string> names;
+	for (size_t a = 0; a < Model.animations.size(); ++a)
+		names.push_back(Model.animations[a].name.empty() ? "animation " + std::to_string(a + 1)
+														 : Model.animations[a].name);
+	std::string list;
+	for (const std::string& known : names)
+		list += (list.empty() ? "\"" : ", \"") + known + "\"";
+	const size_t chosen = name.empty() ? 0 : size_t(std::find(names.begin(), names.end(), name) - names.begin());
+	if (chosen == names.size())
+	{
+		Problem = "it has no animation \"" + name + "\" (it has " + list + ")";
+		return false;
+	}
+	if (names.size() > 1)
+		printf("The model \"%s\" has %u animations: %s; it plays \"%s\" (--animation NAME chooses).\n",
+			FileName.c_str(), unsigned(names.size()), list.c_str(), names[chosen].c_str());
+
+	std::vector<NodeTrack> tracks;
+	if (!sampleAnimation(Model, Model.animations[chosen], IsJoint, Tree.Rest, Reader, tracks, Problem, Notes))
+		return false;
+	for (const NodeTrack& track : tracks)
+	{
+		scene::ISkinnedMesh::SJoint* joint = Joints[size_t(track.Node)];
+		for (size_t k = 0; k < track.Times.size(); ++k)
+		{
+			const f32 frame = track.Times[k] * GltfFramesPerSecond;
+			const NodePose& pose = track.Poses[k];
+			scene::ISkinnedMesh::SPositionKey* position = Mesh->addPositionKey(joint);
+			position->frame = frame;
+			position->position = engineVector(pose.Translation);
+			scene::ISkinnedMesh::SRotationKey* rotation = Mesh->addRotationKey(joint);
+			rotation->frame = frame;
+			rotation->rotation = engineRotation(pose.Rotation);
+			scene::ISkinnedMesh::SScaleKey* scale = Mesh->addScaleKey(joint);
+			scale->frame = frame;
+			scale->scale.set(pose.Scale[0], pose.Scale[1], pose.Scale[2]);
+		}
+	}
+	return true;
+}
+} // namespace
+
+GltfMeshLoader::GltfMeshLoader(scene::ISceneManager* smgr, const std::string& animation)
+	: SceneManager(smgr), Animation(animation)
+{
+}
+
+bool GltfMeshLoader::isALoadableFileExtension(const io::path& filename) const
+{
+	return core::hasFileExtension(filename, "gltf", "glb");
+}
+
+scene::IAnimatedMesh* GltfMeshLoader::createMesh(io::IReadFile* file)
+{
+	const std::string fileName = file->getFileName().c_str();
+	const long size = file->getSize();
+	std::vector<unsigned char> bytes(size > 0 && size_t(size) <= MaxGltfFileBytes ? size_t(size) : 0);
+	tinygltf::Model model;
+	std::vector<std::string> imageNotes;
+	std::string problem;
+	if (bytes.empty() || file->read(bytes.data(), u32(bytes.size())) != s32(bytes.size()))
+		problem = "it is empty, larger than 1 GB or cannot be read";
+	else
+		readGltfDocument(fileName, bytes, model, problem, imageNotes);
+	bytes = std::vector<unsigned char>();
+
+	MeshBuilder builder(SceneManager, fileName, model);
+	if (problem.empty() && !builder.build(Animation))
+		problem = builder.Problem;
+	if (!problem.empty())
+	{
+		fprintf(stderr, "The character model \"%s\" cannot be loaded as glTF: %s.\n", fileName.c_str(),
+			problem.c_str());
+		return 0;
+	}
+	builder.Notes.insert(imageNotes.begin(), imageNotes.end());
+	if (!builder.Notes.empty())
+	{
+		std::string list;
+		for (const std::string& note : builder.Notes)
+			list += (list.empty() ? "" : "; ") + note;
+		fprintf(stderr, "The character model \"%s\" has what this program cannot show, which is left out: %s.\n",
+			fileName.c_str(), list.c_str());
+	}
+	return builder.release();
+}

@@ -1,0 +1,226 @@
+#include "GltfPrimitive.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace irr;
+
+namespace
+{
+const auto Floats = { TINYGLTF_COMPONENT_TYPE_FLOAT };
+const auto NormalisedOrFloats = { TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
+	TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT };
+
+// The accessor of a named attribute, or -1.
+int attribute(const tinygltf::Primitive& primitive, const char* name)
+{
+	const auto found = primitive.attributes.find(name);
+	return found == primitive.attributes.end() ? -1 : found->second;
+}
+
+// Smooth normals from the triangles, each face weighted by its area, for a
+// primitive without them (glTF's front faces turn counter-clockwise).
+void computeNormals(std::vector<video::S3DVertex>& vertices, const std::vector<u32>& triangles)
+{
+	for (video::S3DVertex& vertex : vertices)
+		vertex.Normal.set(0, 0, 0);
+	for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+	{
+		video::S3DVertex& a = vertices[triangles[t]];
+		video::S3DVertex& b = vertices[triangles[t + 1]];
+		video::S3DVertex& c = vertices[triangles[t + 2]];
+		const core::vector3df face = (b.Pos - a.Pos).crossProduct(c.Pos - a.Pos);
+		a.Normal += face;
+		b.Normal += face;
+		c.Normal += face;
+	}
+	for (video::S3DVertex& vertex : vertices)
+		vertex.Normal.normalize();
+}
+
+// Colours outside 0..1 (or not numbers) would overflow the 8-bit channels.
+video::SColorf clamped(video::SColorf colour)
+{
+	for (f32* channel : { &colour.r, &colour.g, &colour.b, &colour.a })
+		*channel = *channel > 0 ? std::min(*channel, 1.f) : 0.f;
+	return colour;
+}
+
+bool readTriangles(const tinygltf::Primitive& primitive, size_t vertexCount, AccessorReader& reader,
+	std::vector<u32>& triangles, std::string& problem)
+{
+	if (primitive.indices < 0)
+	{
+		triangles.resize(vertexCount - vertexCount % 3);
+		for (size_t i = 0; i < triangles.size(); ++i)
+			triangles[i] = u32(i);
+		return true;
+	}
+	AccessorValues indices;
+	if (!reader.read(primitive.indices, { TINYGLTF_TYPE_SCALAR },
+			{ TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
+				TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT },
+			indices, problem))
+		return false;
+	triangles.resize(indices.Count - indices.Count % 3);
+	for (size_t i = 0; i < triangles.size(); ++i)
+	{
+		// A float holds every 24-bit index exactly; a larger one is beyond
+		// any vertex count the loader accepts anyway.
+		const float index = indices.Values[i];
+		if (!(index < float(vertexCount)))
+		{
+			problem = "index " + std::to_string(i) + " of accessor " + std::to_string(primitive.indices)
+				+ " is beyond the " + std::to_string(vertexCount) + " vertices";
+			return false;
+		}
+		triangles[i] = u32(index);
+	}
+	return true;
+}
+
+bool readSkin(const tinygltf::Primitive& primitive, size_t vertexCount, size_t skinJoints,
+	AccessorReader& reader, std::vector<Influences>& skin, std::string& problem)
+{
+	std::vector<std::vector<Influence>> pulls(vertexCount);
+	for (const char* set : { "0", "1" })
+	{
+		const int jointsAccessor = attribute(primitive, (std::string("JOINTS_") + set).c_str());
+		const int weightsAccessor = attribute(primitive, (std::string("WEIGHTS_") + set).c_str());
+		if (jointsAccessor < 0 && weightsAccessor < 0)
+			continue;
+		AccessorValues joints, weights;
+		if (!reader.read(jointsAccessor, { TINYGLTF_TYPE_VEC4 },
+				{ TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT }, joints, problem)
+			|| !reader.read(weightsAccessor, { TINYGLTF_TYPE_VEC4 }, NormalisedOrFloats, weights, problem))
+			return false;
+		if (joints.Count != vertexCount || weights.Count != vertexCount)
+		{
+			problem = std::string("JOINTS_") + set + " or WEIGHTS_" + set + " does not have one entry per vertex";
+			return false;
+		}
+		for (size_t v = 0; v < vertexCount; ++v)
+			for (unsigned c = 0; c < 4; ++c)
+			{
+				const float weight = weights.at(v, c);
+				if (!(weight >= 0) || !std::isfinite(weight))
+				{
+					problem = "vertex " + std::to_string(v) + " has a weight that is negative or not a number";
+					return false;
+				}
+				if (weight == 0)
+					continue; // its joint may be anything
+				const float joint = joints.at(v, c);
+				if (joint >= float(skinJoints))
+				{
+					problem = "vertex " + std::to_string(v) + " names joint " + std::to_string(unsigned(joint))
+						+ ", beyond the skin's " + std::to_string(skinJoints) + " joints";
+					return false;
+				}
+				pulls[v].push_back({ unsigned(joint), weight });
+			}
+	}
+	skin.resize(vertexCount);
+	for (size_t v = 0; v < vertexCount; ++v)
+		skin[v] = strongestFour(std::move(pulls[v]));
+	return true;
+}
+} // namespace
+
+video::SColorf baseColourOf(const tinygltf::Model& model, int index)
+{
+	video::SColorf colour(1, 1, 1, 1);
+	if (index < 0 || size_t(index) >= model.materials.size())
+		return colour;
+	const std::vector<double>& factor = model.materials[size_t(index)].pbrMetallicRoughness.baseColorFactor;
+	if (factor.size() == 4)
+		colour = video::SColorf(f32(factor[0]), f32(factor[1]), f32(factor[2]), f32(factor[3]));
+	return clamped(colour);
+}
+
+Influences strongestFour(std::vector<Influence> pulls)
+{
+	// The same joint named twice pulls with both weights.
+	for (size_t i = 0; i < pulls.size(); ++i)
+		for (size_t j = i + 1; j < pulls.size();)
+			if (pulls[j].Joint == pulls[i].Joint)
+			{
+				pulls[i].Weight += pulls[j].Weight;
+				pulls.erase(pulls.begin() + std::ptrdiff_t(j));
+			}
+			else
+				++j;
+	std::stable_sort(pulls.begin(), pulls.end(),
+		[](const Influence& a, const Influence& b) { return a.Weight > b.Weight; });
+	Influences kept;
+	float sum = 0;
+	for (size_t i = 0; i < kept.size() && i < pulls.size(); ++i)
+	{
+		kept[i] = pulls[i];
+		sum += pulls[i].Weight;
+	}
+	for (Influence& influence : kept)
+		influence.Weight = sum > 0 ? influence.Weight / sum : 0;
+	return kept;
+}
+
+bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& primitive, size_t skinJoints,
+	AccessorReader& reader, PrimitiveData& data, std::string& problem, std::set<std::string>& notes)
+{
+	data = PrimitiveData();
+	if (primitive.mode != TINYGLTF_MODE_TRIANGLES)
+	{
+		notes.insert("primitives that are not triangles");
+		return true;
+	}
+	if (!primitive.targets.empty())
+		notes.insert("morph targets");
+	if (attribute(primitive, "TEXCOORD_1") >= 0)
+		notes.insert("a second set of texture coordinates");
+
+	AccessorValues positions, normals, uvs, colours;
+	if (!reader.read(attribute(primitive, "POSITION"), { TINYGLTF_TYPE_VEC3 }, Floats, positions, problem))
+		return false;
+	const size_t count = positions.Count;
+	const auto optional = [&](const char* name, std::initializer_list<int> types,
+							  std::initializer_list<int> componentTypes, AccessorValues& values) {
+		const int accessor = attribute(primitive, name);
+		if (accessor < 0)
+			return true;
+		if (!reader.read(accessor, types, componentTypes, values, problem))
+			return false;
+		if (values.Count == count)
+			return true;
+		problem = std::string(name) + " does not have one entry per vertex";
+		return false;
+	};
+	if (!optional("NORMAL", { TINYGLTF_TYPE_VEC3 }, Floats, normals)
+		|| !optional("TEXCOORD_0", { TINYGLTF_TYPE_VEC2 }, NormalisedOrFloats, uvs)
+		|| !optional("COLOR_0", { TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4 }, NormalisedOrFloats, colours)
+		|| !readTriangles(primitive, count, reader, data.Triangles, problem))
+		return false;
+
+	const video::SColorf base = baseColourOf(model, primitive.material);
+	data.Vertices.resize(count);
+	for (size_t v = 0; v < count; ++v)
+	{
+		video::S3DVertex& vertex = data.Vertices[v];
+		vertex.Pos.set(positions.at(v, 0), positions.at(v, 1), positions.at(v, 2));
+		if (normals.Count)
+			vertex.Normal.set(normals.at(v, 0), normals.at(v, 1), normals.at(v, 2));
+		if (uvs.Count)
+			vertex.TCoords.set(uvs.at(v, 0), uvs.at(v, 1));
+		video::SColorf colour = base;
+		if (colours.Count)
+		{
+			colour.r *= colours.at(v, 0);
+			colour.g *= colours.at(v, 1);
+			colour.b *= colours.at(v, 2);
+			colour.a *= colours.Components == 4 ? colours.at(v, 3) : 1.f;
+		}
+		vertex.Color = clamped(colour).toSColor();
+	}
+	if (!normals.Count)
+		computeNormals(data.Vertices, data.Triangles);
+	return skinJoints == 0 || readSkin(primitive, count, skinJoints, reader, data.Skin, problem);
+}

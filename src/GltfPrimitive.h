@@ -1,0 +1,52 @@
+// Reading one glTF mesh primitive: its vertices, triangles and skin weights,
+// checked, still in glTF's coordinate system.
+#pragma once
+
+#include "GltfAccessor.h"
+
+#include <irrlicht.h>
+
+#include <array>
+#include <set>
+#include <string>
+#include <vector>
+
+// One joint's pull on a vertex; Joint counts in the skin's joint list.
+struct Influence
+{
+	unsigned Joint = 0;
+	float Weight = 0;
+};
+
+// The base colour factor of material `index` (white for none), each channel
+// within 0..1.
+irr::video::SColorf baseColourOf(const tinygltf::Model& model, int index);
+
+// The four strongest influences on a vertex, strongest first, their weights
+// summing to 1; unused ones weigh 0 (all of them for a vertex no joint pulls).
+using Influences = std::array<Influence, 4>;
+
+struct PrimitiveData
+{
+	// Positions, normals, the first set of texture coordinates, and the
+	// colour: COLOR_0 (white without it) times the material's base colour.
+	std::vector<irr::video::S3DVertex> Vertices;
+	std::vector<irr::u32> Triangles; // three vertex indices each
+	std::vector<Influences> Skin;    // one per vertex; empty for a primitive without a skin
+};
+
+// Reads `primitive` of a mesh drawn with a skin of `skinJoints` joints (0:
+// without a skin). A primitive that is not made of triangles is left empty,
+// with a note. False, with what is wrong in `problem`, for damaged data:
+// out-of-bounds accessors, indices beyond the vertices, joints beyond the
+// skin, weights that are negative or not numbers.
+bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& primitive, size_t skinJoints,
+	AccessorReader& reader, PrimitiveData& data, std::string& problem, std::set<std::string>& notes);
+
+// The base colour factor of material `index` (white for none), each channel
+// within 0..1.
+irr::video::SColorf baseColourOf(const tinygltf::Model& model, int index);
+
+// The four strongest of `pulls` (of equal ones the earlier), their weights
+// scaled to sum to 1; none when they sum to 0.
+Influences strongestFour(std::vector<Influence> pulls);

@@ -1,0 +1,381 @@
+// The glTF loader in this process: a model written by hand posed as the glTF
+// specification's formulas pose it, what it keeps of the weights, what it
+// says of what it leaves out, and damaged files, each named with what is
+// wrong and no mesh.
+
+#include "Figure.h"
+#include "Tubes.h"
+#include "GltfPrimitive.h"
+#include "GltfWriter.h"
+#include "ModelLoaders.h"
+#include "support/Console.h"
+#include "support/HandGltf.h"
+#include "support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <fstream>
+
+using namespace irr;
+namespace fs = std::filesystem;
+
+namespace
+{
+// A device without a window, the project's loaders registered.
+class LoaderTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		Device = createDevice(video::EDT_NULL);
+		Device->getLogger()->setLogLevel(ELL_NONE);
+	}
+	void TearDown() override { Device->drop(); }
+
+	// The mesh in `file` as the loader makes it (playing `animation`), what
+	// was said on standard error meanwhile in `errors`.
+	scene::ISkinnedMesh* load(const fs::path& file, const std::string& animation = "", std::string* errors = 0)
+	{
+		registerModelLoaders(Device->getSceneManager(), animation);
+		scene::IAnimatedMesh* mesh = 0;
+		const std::string said = errorsOf([&] { mesh = Device->getSceneManager()->getMesh(file.string().c_str()); });
+		if (errors)
+			*errors = said;
+		return mesh && mesh->getMeshType() == scene::EAMT_SKINNED ? static_cast<scene::ISkinnedMesh*>(mesh) : 0;
+	}
+
+	IrrlichtDevice* Device;
+	TemporaryDirectory Directory;
+};
+
+hand::Vector lerp(const hand::Vector& a, const hand::Vector& b, float s)
+{
+	return { a[0] + s * (b[0] - a[0]), a[1] + s * (b[1] - a[1]), a[2] + s * (b[2] - a[2]) };
+}
+
+// The glTF specification's spherical linear interpolation of unit quaternions.
+hand::Quaternion slerp(const hand::Quaternion& a, const hand::Quaternion& b, float s)
+{
+	const float dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
+	const float angle = std::acos(std::fabs(dot));
+	const float sign = dot < 0 ? -1.f : 1.f;
+	const float wa = std::sin((1 - s) * angle) / std::sin(angle), wb = sign * std::sin(s * angle) / std::sin(angle);
+	return { wa * a[0] + wb * b[0], wa * a[1] + wb * b[1], wa * a[2] + wb * b[2], wa * a[3] + wb * b[3] };
+}
+
+// The joints' global transforms (Hips, Arm) at time t of an animation, from
+// the animated local ones.
+std::array<hand::Matrix, 2> specifiedGlobals(const std::string& animation, float t)
+{
+	const hand::Quaternion none = { 0, 0, 0, 1 };
+	hand::Vector hips = hand::HipsTranslation;
+	hand::Quaternion arm = none;
+	if (animation == "Wave")
+	{
+		hips = t < 1 ? hand::HipsTranslation : hand::WaveHipsEnd; // STEP
+		arm = slerp(none, hand::WaveArmEnd, std::min(t, 1.f));     // LINEAR
+	}
+	else
+	{
+		// CUBICSPLINE with one interval of 1 s: the Hermite basis.
+		const float s = t, s2 = s * s, s3 = s2 * s;
+		for (size_t i = 0; i < 3; ++i)
+			hips[i] = (2 * s3 - 3 * s2 + 1) * hand::HipsTranslation[i] + (s3 - 2 * s2 + s) * hand::JumpOutTangent[i]
+				+ (-2 * s3 + 3 * s2) * hand::HipsTranslation[i] + (s3 - s2) * hand::JumpInTangent[i];
+	}
+	// The spacer is not a joint: its channel is ignored, it keeps its pose.
+	const hand::Matrix hipsGlobal = hand::transform(hips, none);
+	const hand::Matrix armGlobal = hand::multiply(hand::multiply(hipsGlobal,
+		hand::transform(hand::SpacerTranslation, hand::SpacerRotation)), hand::transform(hand::ArmTranslation, arm));
+	return { hipsGlobal, armGlobal };
+}
+
+// Where the specification puts a vertex at time t of an animation: each
+// vertex moved by sum(weight * global * inverse bind matrix); the skinned
+// node's own transform plays no part.
+hand::Vector specifiedPosition(int vertex, const std::string& animation, float t)
+{
+	const std::array<hand::Matrix, 2> globals = specifiedGlobals(animation, t);
+	hand::Vector sum = { 0, 0, 0 };
+	for (const std::pair<int, float>& pull : hand::Pulls[vertex])
+	{
+		const hand::Vector moved = hand::transformPoint(
+			hand::multiply(globals[pull.first], hand::inverseBindMatrix(pull.first)), hand::Positions[vertex]);
+		sum = lerp(sum, { sum[0] + moved[0], sum[1] + moved[1], sum[2] + moved[2] }, pull.second);
+	}
+	return sum;
+}
+
+// A point seen in the engine's space: z mirrored.
+core::vector3df inEngine(const hand::Vector& p)
+{
+	return core::vector3df(p[0], p[1], -p[2]);
+}
+
+void replace(std::string& text, const std::string& from, const std::string& to)
+{
+	ASSERT_NE(std::string::npos, text.find(from)) << from;
+	text.replace(text.find(from), from.size(), to);
+}
+
+struct PoseCase : NamedCase
+{
+	const char* Animation; // empty: the default, the first
+	float Seconds;
+	float Tolerance;
+};
+
+class SpecifiedPose : public LoaderTest, public ::testing::WithParamInterface<PoseCase>
+{
+};
+} // namespace
+
+// The engine's skinning of the loaded mesh puts every vertex where the
+// specification's formulas put it, for linear, step and cubic-spline keys,
+// with a node between the joints and the skinned node's transform ignored.
+TEST_P(SpecifiedPose, EngineSkinningPutsEveryVertexWhereTheSpecificationDoes)
+{
+	hand::writeTwoJointModel(Directory.path(), "two");
+	const PoseCase& c = GetParam();
+	scene::ISkinnedMesh* mesh = load(Directory.file("two.gltf"), c.Animation);
+	ASSERT_TRUE(mesh);
+	ASSERT_EQ(1u, mesh->getMeshBufferCount());
+	ASSERT_EQ(4u, mesh->getMeshBuffer(0)->getVertexCount());
+	mesh->animateMesh(c.Seconds * 25.f, 1.f);
+	mesh->skinMesh();
+	const std::string animation = *c.Animation ? c.Animation : "Wave";
+	for (int v = 0; v < 4; ++v)
+	{
+		const core::vector3df drawn = mesh->getMeshBuffer(0)->getPosition(u32(v));
+		const core::vector3df expected = inEngine(specifiedPosition(v, animation, c.Seconds));
+		EXPECT_TRUE(expected.equals(drawn, c.Tolerance)) << "vertex " << v << ": " << drawn.X << " " << drawn.Y
+														 << " " << drawn.Z;
+	}
+}
+
+// Cubic-spline keys are sampled (GltfAnimation.h): between samples the
+// curve is followed within a few thousandths of the model's 3 units.
+INSTANTIATE_TEST_SUITE_P(Keys, SpecifiedPose, ::testing::Values(
+	PoseCase{ { "BindPose" }, "", 0.f, 1e-4f },
+	PoseCase{ { "LinearQuarter" }, "", 0.25f, 1e-4f },
+	PoseCase{ { "LinearHalf" }, "Wave", 0.5f, 1e-4f },
+	PoseCase{ { "StepJustBeforeItsKey" }, "Wave", 0.998f, 1e-3f },
+	PoseCase{ { "StepAtItsKey" }, "Wave", 1.f, 1e-4f },
+	PoseCase{ { "CubicAtASample" }, "Jump", 0.5f, 1e-4f },
+	PoseCase{ { "CubicBetweenSamples" }, "Jump", 0.3f, 5e-3f }), caseName<PoseCase>);
+
+// A mesh without a skin on a node below a joint follows the joint rigidly:
+// at its node's global transform.
+TEST_F(LoaderTest, AMeshWithoutASkinMovesWithItsNode)
+{
+	hand::Files files = hand::twoJointModel();
+	replace(files.Json, "{\"name\": \"Arm\", ", "{\"name\": \"Arm\", \"children\": [4], ");
+	replace(files.Json, "\"translation\": [50, 50, 50]}", "\"translation\": [50, 50, 50]},\n"
+		"    {\"name\": \"Hat\", \"mesh\": 0, \"translation\": [0, 0.5, 0]}");
+	writeFile(Directory.file("hat.gltf"), files.Json);
+	writeFile(Directory.file("two.bin"), files.Buffer);
+	scene::ISkinnedMesh* mesh = load(Directory.file("hat.gltf"));
+	ASSERT_TRUE(mesh);
+	ASSERT_EQ(2u, mesh->getMeshBufferCount()) << "the body, then the hat";
+	for (const float t : { 0.f, 0.5f })
+	{
+		mesh->animateMesh(t * 25.f, 1.f);
+		mesh->skinMesh();
+		const hand::Matrix hat = hand::multiply(specifiedGlobals("Wave", t)[1],
+			hand::transform({ 0, 0.5f, 0 }, { 0, 0, 0, 1 }));
+		for (u32 v = 0; v < 4; ++v)
+		{
+			const core::vector3df drawn = mesh->getMeshBuffer(1)->getPosition(v);
+			EXPECT_TRUE(inEngine(hand::transformPoint(hat, hand::Positions[v])).equals(drawn, 1e-4f))
+				<< "vertex " << v << " at " << t << " s";
+		}
+	}
+}
+
+// The engine draws with 16-bit indices: a primitive of more vertices is split
+// into buffers of at most 65,535, each triangle whole in one of them.
+TEST_F(LoaderTest, APrimitiveOfMoreThan65535VerticesIsSplit)
+{
+	const xfile::Model tube = figure::longTube(140, 3500, 20); // 70,000 vertices
+	const xfile::Mesh& source = tube.Meshes.at(0);
+	ASSERT_TRUE(gltf::write(tube, gltf::Options(), Directory.file("long.glb").string()));
+	scene::ISkinnedMesh* mesh = load(Directory.file("long.glb"));
+	ASSERT_TRUE(mesh);
+	ASSERT_EQ(2u, mesh->getMeshBufferCount());
+	size_t triangles = 0;
+	for (u32 b = 0; b < 2; ++b)
+	{
+		const scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+		EXPECT_LE(buffer->getVertexCount(), 65535u);
+		const u16* indices = buffer->getIndices();
+		// Each triangle is the source's next one, its corners where they were
+		// (the writer mirrors the model into glTF's space, the loader back).
+		for (u32 i = 0; i < buffer->getIndexCount(); i += 3, ++triangles)
+			for (u32 corner = 0; corner < 3; ++corner)
+			{
+				const xfile::Vector3& p = source.Positions[source.Triangles[triangles][corner]];
+				ASSERT_TRUE(core::vector3df(p.X, p.Y, p.Z).equals(buffer->getPosition(indices[i + corner]), 1e-3f))
+					<< "triangle " << triangles;
+			}
+	}
+	EXPECT_EQ(source.Triangles.size(), triangles);
+}
+
+// What the engine cannot show is named in one line, and the rest loads.
+TEST_F(LoaderTest, WhatCannotBeShownIsNamedInOneLine)
+{
+	hand::Files files = hand::twoJointModel();
+	replace(files.Json, "\"scene\": 0,", "\"scene\": 0,\n"
+		"  \"extensionsUsed\": [\"KHR_draco_mesh_compression\"], \"extensionsRequired\": [\"KHR_draco_mesh_compression\"],\n"
+		"  \"materials\": [{\"pbrMetallicRoughness\": {\"baseColorTexture\": {\"index\": 0}}}],\n"
+		"  \"textures\": [{\"source\": 0}], \"images\": [{\"uri\": \"gone.png\"}],");
+	replace(files.Json, "\"indices\": 5}", "\"indices\": 5, \"material\": 0, \"targets\": [{\"POSITION\": 0}]}");
+	replace(files.Json, "\"POSITION\": 0, ", "\"POSITION\": 0, \"TEXCOORD_1\": 0, ");
+	writeFile(Directory.file("more.gltf"), files.Json);
+	writeFile(Directory.file("two.bin"), files.Buffer);
+	std::string errors;
+	scene::ISkinnedMesh* mesh = load(Directory.file("more.gltf"), "", &errors);
+	ASSERT_TRUE(mesh) << errors;
+	EXPECT_EQ(4u, mesh->getMeshBuffer(0)->getVertexCount());
+	EXPECT_EQ(nullptr, mesh->getMeshBuffer(0)->getMaterial().getTexture(0)) << "drawn without its image";
+	const std::string line = "The character model \"" + Directory.file("more.gltf").string()
+		+ "\" has what this program cannot show, which is left out: a second set of texture coordinates; "
+		  "image 0 (\"gone.png\") is missing or cannot be decoded; morph targets; "
+		  "the required extension KHR_draco_mesh_compression.\n";
+	EXPECT_EQ(line, errors);
+}
+
+TEST_F(LoaderTest, SeveralAnimationsAreListedAndAnUnknownNameIsRefused)
+{
+	hand::writeTwoJointModel(Directory.path(), "two");
+	const std::string file = Directory.file("two.gltf").string();
+	std::string listing = printedBy([&] { EXPECT_TRUE(load(file, "Jump")); });
+	EXPECT_NE(std::string::npos, listing.find("has 2 animations: \"Wave\", \"Jump\"; it plays \"Jump\"")) << listing;
+
+	// A fresh device, whose one glTF loader is asked for the animation.
+	TearDown();
+	SetUp();
+	std::string errors;
+	EXPECT_FALSE(load(file, "Run", &errors));
+	EXPECT_NE(std::string::npos,
+		errors.find("\"" + file + "\" cannot be loaded as glTF: it has no animation \"Run\" (it has \"Wave\", \"Jump\")"))
+		<< errors;
+}
+
+TEST_F(LoaderTest, AGlbHoldsTheSameModelAsTheGltfWithItsBuffer)
+{
+	hand::writeTwoJointModel(Directory.path(), "two");
+	writeFile(Directory.file("two.glb"), hand::twoJointGlb());
+	scene::ISkinnedMesh* text = load(Directory.file("two.gltf"));
+	scene::ISkinnedMesh* binary = load(Directory.file("two.glb"));
+	ASSERT_TRUE(text && binary);
+	ASSERT_EQ(4u, binary->getMeshBuffer(0)->getVertexCount());
+	EXPECT_EQ(text->getJointCount(), binary->getJointCount());
+	EXPECT_EQ(text->getFrameCount(), binary->getFrameCount());
+	for (u32 v = 0; v < 4; ++v)
+		EXPECT_EQ(text->getMeshBuffer(0)->getPosition(v), binary->getMeshBuffer(0)->getPosition(v));
+}
+
+TEST(StrongestFour, KeepsTheStrongestAndScalesThemToOne)
+{
+	const struct
+	{
+		std::vector<Influence> Pulls;
+		std::vector<std::pair<unsigned, float>> Kept;
+	} cases[] = {
+		{ {}, {} },
+		{ { { 3, 2.f } }, { { 3, 1.f } } },
+		{ { { 0, 0.1f }, { 1, 0.2f }, { 2, 0.3f }, { 3, 0.15f }, { 4, 0.25f } },
+			{ { 2, 0.3f / 0.9f }, { 4, 0.25f / 0.9f }, { 1, 0.2f / 0.9f }, { 3, 0.15f / 0.9f } } },
+		{ { { 5, 0.25f }, { 6, 0.25f }, { 5, 0.5f } }, { { 5, 0.75f }, { 6, 0.25f } } }, // a joint named twice
+		{ { { 1, 0.2f }, { 2, 0.2f }, { 3, 0.2f }, { 4, 0.2f }, { 5, 0.2f } },
+			{ { 1, 0.25f }, { 2, 0.25f }, { 3, 0.25f }, { 4, 0.25f } } }, // of equal ones, the earlier
+	};
+	for (const auto& c : cases)
+	{
+		const Influences kept = strongestFour(c.Pulls);
+		for (size_t i = 0; i < 4; ++i)
+		{
+			const std::pair<unsigned, float> expected = i < c.Kept.size() ? c.Kept[i] : std::make_pair(0u, 0.f);
+			EXPECT_NEAR(expected.second, kept[i].Weight, 1e-6f) << i;
+			if (expected.second > 0)
+			{
+				EXPECT_EQ(expected.first, kept[i].Joint) << i;
+			}
+		}
+	}
+}
+
+namespace
+{
+class DamagedModel : public LoaderTest, public ::testing::WithParamInterface<hand::Damaged>
+{
+};
+} // namespace
+
+TEST_P(DamagedModel, IsNamedWithWhatIsWrongAndGivesNoMesh)
+{
+	const fs::path file = Directory.file(GetParam().File);
+	GetParam().Make(file);
+	std::string errors;
+	EXPECT_FALSE(load(file, "", &errors));
+	const std::string named = "The character model \"" + file.string() + "\" " + GetParam().Message;
+	EXPECT_NE(std::string::npos, errors.find(named)) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedModel, ::testing::ValuesIn(hand::damagedModels()), caseName<hand::Damaged>);
+
+// The fuzzer's seeds (scripts/fuzz.sh), written where GLTF_SEED_DIR says
+// (else in a temporary folder): small models that load, which between them
+// hold every part the loader reads.
+TEST_F(LoaderTest, FuzzSeedsLoad)
+{
+	const char* given = getenv("GLTF_SEED_DIR");
+	const fs::path seeds = given ? fs::path(given) : fs::path(Directory.path());
+	writeFile(seeds / "two.glb", hand::twoJointGlb());
+	const struct
+	{
+		const char* File;
+		gltf::Packing Packing;
+		gltf::Keys Keys;
+		int WeightBytes;
+	} figures[] = {
+		{ "figure-linear.glb", gltf::Packing::Binary, gltf::Keys::Linear, 0 },
+		{ "figure-step.glb", gltf::Packing::Binary, gltf::Keys::Step, 1 },
+		{ "figure-cubic.gltf", gltf::Packing::Embedded, gltf::Keys::CubicSpline, 2 },
+	};
+	for (const auto& f : figures)
+	{
+		gltf::Options options;
+		options.Packing = f.Packing;
+		options.Keys = f.Keys;
+		options.WeightBytes = f.WeightBytes;
+		ASSERT_TRUE(gltf::write(figure::swayingTube(figure::Options()), options, (seeds / f.File).string()));
+	}
+	size_t loaded = 0;
+	for (const fs::directory_entry& seed : fs::directory_iterator(seeds))
+	{
+		EXPECT_TRUE(load(seed.path())) << seed.path();
+		++loaded;
+	}
+	EXPECT_EQ(4u, loaded);
+}
+
+// Every input the fuzzer found to fail the loader, once fixed: each loads or
+// is named with what is wrong, and none crashes.
+TEST_F(LoaderTest, FuzzRegressionsLoadOrAreNamed)
+{
+	const char* source = getenv("DEMO_SOURCE_DIR");
+	ASSERT_TRUE(source);
+	for (const fs::directory_entry& input : fs::directory_iterator(fs::path(source) / "fuzz" / "regressions"))
+	{
+		if (input.path().filename() == "README")
+			continue;
+		std::string errors;
+		const bool loads = load(input.path(), "", &errors);
+		EXPECT_TRUE(loads || errors.find(input.path().string() + "\" cannot be loaded as glTF: ") != std::string::npos)
+			<< input.path() << ": " << errors;
+	}
+}

@@ -1,0 +1,161 @@
+// glTF models in the programs: the demo draws a crowd of a .glb in every
+// skinning mode, skincheck checks one and chooses its animation, and a
+// damaged glTF file ends the demo (exit code 1), the benchmark and skincheck
+// (exit code 2) with a message naming it and what is wrong, and nothing
+// written.
+
+#include "Demo.h"
+#include "RunOptions.h"
+#include "Figure.h"
+#include "GltfWriter.h"
+#include "support/DemoProcess.h"
+#include "support/HandGltf.h"
+#include "support/Pictures.h"
+#include "support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+using namespace irr;
+namespace fs = std::filesystem;
+
+namespace
+{
+bool contains(const std::string& text, const std::string& part)
+{
+	return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> listing(const TemporaryDirectory& directory)
+{
+	std::vector<std::string> names;
+	for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory.path()))
+		names.push_back(entry.path().string());
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+void writeFigureGlb(const fs::path& file)
+{
+	ASSERT_TRUE(gltf::write(figure::swayingTube(figure::Options()), gltf::Options(), file.string()));
+}
+
+class DamagedGltfFile : public ::testing::TestWithParam<hand::Damaged>
+{
+};
+} // namespace
+
+TEST_P(DamagedGltfFile, EndsEveryProgramWithItsMessageAndWritesNothing)
+{
+	TemporaryDirectory directory;
+	const hand::Damaged& c = GetParam();
+	c.Make(directory.file(c.File));
+	const std::vector<std::string> before = listing(directory);
+	// The loader names the file by its full path, the program as it was given.
+	const std::string what = std::string(c.File) + "\" " + c.Message;
+	const std::string named = std::string("The character model \"") + c.File + "\" ";
+
+	DemoProcess demo("2\n1\n2\n", directory.path(), "", { "--model", c.File });
+	EXPECT_EQ(1, demo.wait(60)) << demo.errors();
+	EXPECT_TRUE(contains(demo.errors(), what) && contains(demo.errors(), named)) << demo.errors();
+	EXPECT_EQ("", demo.output()) << "it ends before the questions";
+
+	const Ended bench = runIn(directory.path(), "hwskinbench",
+		std::string("--frames 1 --warmup 0 --repeat 1 --sizes 1 --out . --model ") + c.File);
+	EXPECT_EQ(2, bench.ExitCode) << bench.Output;
+	EXPECT_TRUE(contains(bench.Output, what)) << bench.Output;
+
+	const Ended check = runIn(directory.path(), "skincheck", c.File);
+	EXPECT_EQ(2, check.ExitCode) << check.Output;
+	EXPECT_TRUE(contains(check.Output, what)) << check.Output;
+	EXPECT_EQ(before, listing(directory)) << "nothing written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedGltfFile, ::testing::ValuesIn(hand::damagedModels()),
+	caseName<hand::Damaged>);
+
+TEST(GltfCrowd, TheDemoDrawsACrowdOfAGlbInEveryMode)
+{
+	TemporaryDirectory directory;
+	writeFigureGlb(directory.file("figure.glb"));
+	for (const char* skinning : { "1", "2", "3" })
+	{
+		DemoProcess demo(std::string("2\n") + skinning + "\n1\n", "", "", { "--model", directory.file("figure.glb").string() });
+		const unsigned long window = demo.findWindow();
+		ASSERT_NE(0u, window) << demo.errors();
+		std::this_thread::sleep_for(std::chrono::seconds(2));
+		const std::string shot = directory.file("crowd.png").string();
+		EXPECT_TRUE(demo.screenshot(window, shot));
+		video::IImage* picture = loadImage(shot);
+		ASSERT_TRUE(picture);
+		const double share = fractionNotColour(picture, ClearColour, 8);
+		picture->drop();
+		fs::remove(shot);
+		EXPECT_GT(share, 0.05) << "mode " << skinning << ": the crowd fills the window as the dwarves do";
+		EXPECT_LT(share, 0.8) << "mode " << skinning;
+		demo.close(window);
+		EXPECT_EQ(0, demo.wait(30)) << demo.errors();
+		if (*skinning == '1')
+		{
+			EXPECT_FALSE(contains(demo.errors() + demo.output(), "could not")) << demo.errors();
+			EXPECT_TRUE(contains(demo.output(), "Joint Num: 3")) << demo.output();
+		}
+	}
+}
+
+TEST(GltfSkinCheck, HardwareMatchesTheEngineAndTheAnimationIsChosenByName)
+{
+	TemporaryDirectory directory;
+	writeFigureGlb(directory.file("figure.glb"));
+	const Ended figure = runIn(directory.path(), "skincheck", "figure.glb --lighting on");
+	EXPECT_EQ(0, figure.ExitCode) << figure.Output;
+	EXPECT_TRUE(contains(figure.Output, "Joints: 3\n")) << figure.Output;
+
+	writeFile(directory.file("two.glb"), hand::twoJointGlb());
+	const Ended jump = runIn(directory.path(), "skincheck", "two.glb --animation Jump --out jump");
+	EXPECT_EQ(0, jump.ExitCode) << jump.Output;
+	EXPECT_TRUE(contains(jump.Output, "has 2 animations: \"Wave\", \"Jump\"; it plays \"Jump\"")) << jump.Output;
+	const Ended wave = runIn(directory.path(), "skincheck", "two.glb --out wave");
+	EXPECT_TRUE(contains(wave.Output, "it plays \"Wave\"")) << wave.Output;
+	video::IImage* jumping = loadImage(directory.file("jump/engine.png").string());
+	video::IImage* waving = loadImage(directory.file("wave/engine.png").string());
+	ASSERT_TRUE(jumping && waving);
+	EXPECT_GT(differingFraction(jumping, waving, 24), 0.001) << "two animations, two poses";
+	jumping->drop();
+	waving->drop();
+
+	const Ended unknown = runIn(directory.path(), "skincheck", "two.glb --animation Run --out run");
+	EXPECT_EQ(2, unknown.ExitCode) << unknown.Output;
+	EXPECT_TRUE(contains(unknown.Output, "two.glb\" cannot be loaded as glTF: it has no animation \"Run\" (it has "
+		"\"Wave\", \"Jump\")")) << unknown.Output;
+	EXPECT_FALSE(fs::exists(directory.file("run")));
+}
+
+TEST(AnimationOption, NamesTheAnimationAndNeedsAName)
+{
+	const struct
+	{
+		std::vector<const char*> Arguments;
+		int ExitCode;
+		std::string Animation, Err;
+	} cases[] = {
+		{ { "--model", "hero.glb", "--animation", "Run" }, -1, "Run", "" },
+		{ { "--animation", "Walk", "--animation", "Run" }, -1, "Run", "" },
+		{ { "--animation" }, 2, "", std::string("The option --animation needs an animation name.\n") + CommandLineUsage },
+	};
+	for (const auto& c : cases)
+	{
+		std::vector<const char*> argv = { "hwskinning" };
+		argv.insert(argv.end(), c.Arguments.begin(), c.Arguments.end());
+		RunOptions options;
+		std::ostringstream out, err;
+		EXPECT_EQ(c.ExitCode, readCommandLine(int(argv.size()), argv.data(), options, out, err));
+		EXPECT_EQ(c.Animation, options.Animation);
+		EXPECT_EQ(c.Err, err.str());
+	}
+	EXPECT_NE(std::string::npos, std::string(CommandLineUsage).find("--animation NAME"));
+}
