@@ -264,20 +264,11 @@ TEST(ModelArgument, ScriptsMakeARelativeModelPathAbsolute)
 
 namespace
 {
-struct Ended
-{
-	int ExitCode;
-	std::string Output;
-};
-
 // Runs a program of the build directory in `directory` with the arguments
-// (quoted by the caller where needed); standard error follows standard output.
+// (quoted by the caller where needed).
 Ended runIn(const std::string& directory, const std::string& program, const std::string& arguments)
 {
-	const std::string output = commandOutput("cd " + directory + " && " + buildDirectory() + "/" + program + " "
-		+ arguments + " 2>&1 </dev/null; echo \"exit $?\"");
-	const size_t last = output.rfind("exit ");
-	return { atoi(output.c_str() + last + 5), output.substr(0, last) };
+	return runCommand(directory, buildDirectory() + "/" + program + " " + arguments);
 }
 
 bool contains(const std::string& text, const std::string& part)

@@ -2,6 +2,8 @@
 
 #include "TemporaryDirectory.h"
 
+#include "ChildProcess.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -33,6 +35,12 @@ std::string commandOutput(const std::string& command)
 		pclose(pipe);
 	}
 	return result;
+}
+
+Ended runCommand(const std::string& directory, const std::string& command, double seconds)
+{
+	const ChildResult child = runChild({ "/bin/sh", "-c", "cd '" + directory + "' && " + command }, seconds);
+	return { child.End == ChildResult::Exited ? child.Code : -1, child.Output };
 }
 
 std::string buildDirectory()

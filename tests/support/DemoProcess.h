@@ -57,6 +57,18 @@ bool waitFor(const std::function<bool()>& done, double seconds);
 // Runs a shell command and returns what it printed on standard output.
 std::string commandOutput(const std::string& command);
 
+// A command run to its end: its exit code (-1 when it ended otherwise) and
+// what it printed on standard output and standard error.
+struct Ended
+{
+	int ExitCode;
+	std::string Output;
+};
+
+// Runs a shell command line in `directory`, its standard input on the null
+// device, and waits at most `seconds` for it to end.
+Ended runCommand(const std::string& directory, const std::string& command, double seconds = 600);
+
 // The build directory, where the demo, its model and vertex programs stand.
 std::string buildDirectory();
 
