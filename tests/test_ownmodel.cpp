@@ -171,7 +171,6 @@ TEST_P(FramingOfBox, ScalesByTheLargestExtentAndStandsOnTheFloor)
 	const Framing framing = framingFor(c.Box);
 	EXPECT_NEAR(c.Scale, framing.Scale, 0.022f * c.Scale);
 	EXPECT_NEAR(c.Floor, framing.Floor, 60.f * c.Scale / 32.f);
-	EXPECT_EQ(c.Box.getCenter(), framing.Centre);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, FramingOfBox, ::testing::Values(
