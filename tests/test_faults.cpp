@@ -51,17 +51,6 @@ std::string showAndClose(DemoProcess& demo, const std::string& name)
 	return title;
 }
 
-// What the demo said: standard output has a line that matches `output`, or,
-// when it is empty, no "Joint Num" line (hardware skinning was not set up);
-// standard error is exactly `message`.
-void expectConsole(const DemoProcess& demo, const char* output, const std::string& message)
-{
-	if (*output)
-		EXPECT_TRUE(std::regex_search(demo.output(), std::regex(output))) << demo.output();
-	else
-		EXPECT_EQ(std::string::npos, demo.output().find("Joint Num")) << demo.output();
-	EXPECT_EQ(message, demo.errors());
-}
 
 
 // --- A model that cannot be used: exit code 1 with a message naming it.

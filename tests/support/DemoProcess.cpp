@@ -4,11 +4,14 @@
 
 #include "ChildProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <thread>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -35,6 +38,15 @@ std::string commandOutput(const std::string& command)
 		pclose(pipe);
 	}
 	return result;
+}
+
+void expectConsole(const DemoProcess& demo, const char* output, const std::string& message)
+{
+	if (*output)
+		EXPECT_TRUE(std::regex_search(demo.output(), std::regex(output))) << demo.output();
+	else
+		EXPECT_EQ(std::string::npos, demo.output().find("Joint Num")) << demo.output();
+	EXPECT_EQ(message, demo.errors());
 }
 
 Ended runCommand(const std::string& directory, const std::string& command, double seconds)

@@ -50,6 +50,11 @@ private:
 	std::string XEnvironment; // put before the X helpers' commands
 };
 
+// Expects what the demo said: standard output has a line that matches
+// `output`, or, when it is empty, no "Joint Num" line (hardware skinning was
+// not set up); standard error is exactly `message`.
+void expectConsole(const DemoProcess& demo, const char* output, const std::string& message);
+
 // Asks `done` every 20 ms until it answers true (then true) or `seconds` have
 // passed (then false); with 0 seconds it asks once.
 bool waitFor(const std::function<bool()>& done, double seconds);
