@@ -11,7 +11,7 @@
 #include "support/Console.h"
 #include "support/Fixtures.h"
 #include "support/Pictures.h"
-#include "support/SkinningReference.h"
+#include "SkinningReference.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>

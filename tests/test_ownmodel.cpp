@@ -380,9 +380,10 @@ TEST(SkinCheckReport, CountsInfluencesAndWeightsOfEveryVertex)
 }
 
 // With --dual-quaternion, the hardware picture blends the joints as dual
-// quaternions and the engine's stays linear: on the twisted tube the two
-// part, and the report says by how much.
-TEST(SkinCheck, DualQuaternionHardwareIsComparedWithTheEnginesLinearBlend)
+// quaternions and is judged against the tube skinned that way on the CPU;
+// the report also says how far it is from the engine's linear blend, which
+// pinches the twisted tube.
+TEST(SkinCheck, DualQuaternionHardwareIsJudgedAgainstTheDualQuaternionReference)
 {
 	TemporaryDirectory directory;
 	writeFile(directory.file("tube.x"), xfile::toText(figure::twistedTube(150)));
@@ -390,6 +391,7 @@ TEST(SkinCheck, DualQuaternionHardwareIsComparedWithTheEnginesLinearBlend)
 	const Ended blended = runIn(directory.path(), "skincheck", "tube.x --frame 30 --dual-quaternion --out blended");
 	EXPECT_EQ(0, linear.ExitCode) << linear.Output;
 	EXPECT_TRUE(contains(linear.Output, "Hardware skinning blends the joints linearly.\n")) << linear.Output;
+	EXPECT_FALSE(fs::exists(directory.file("linear") / "dual-quaternion.png")) << "no reference for the linear blend";
 	EXPECT_EQ(0, blended.ExitCode) << blended.Output;
 	EXPECT_TRUE(contains(blended.Output, "Hardware skinning blends the joints as dual quaternions.\n")) << blended.Output;
 	std::smatch share;
@@ -397,16 +399,45 @@ TEST(SkinCheck, DualQuaternionHardwareIsComparedWithTheEnginesLinearBlend)
 		"Hardware skinning's dual quaternion blend and the engine's linear blend differ on ([0-9.]+)% of the character's pixels\\.")))
 		<< blended.Output;
 	EXPECT_GT(std::stod(share[1]), 5.0) << "the linear blend pinches the tube";
+	ASSERT_TRUE(std::regex_search(blended.Output, share, std::regex("Hardware skinning and the dual quaternion reference "
+		"\\(dual-quaternion\\.png, skinned on the CPU\\) differ on ([0-9.]+)% of the character's pixels: hardware "
+		"skinning blends it as dual quaternions should\\.\n")))
+		<< blended.Output;
+	EXPECT_LT(std::stod(share[1]), 1.0);
 
-	video::IImage* pictures[4] = { loadImage(directory.path() + "/linear/engine.png"),
-		loadImage(directory.path() + "/blended/engine.png"), loadImage(directory.path() + "/linear/hardware.png"),
-		loadImage(directory.path() + "/blended/hardware.png") };
-	for (video::IImage* picture : pictures)
-		ASSERT_TRUE(picture);
-	EXPECT_EQ(0.0, differingFraction(pictures[0], pictures[1], 0)) << "the engine's picture stays linear";
-	EXPECT_GT(differingFraction(pictures[2], pictures[3], 8), 0.01) << "the hardware picture is another blend";
-	for (video::IImage* picture : pictures)
+	// The reference is an independent picture of the same blend: it matches
+	// the hardware picture, and not the engine's.
+	video::IImage* hardware = loadImage(directory.path() + "/blended/hardware.png");
+	video::IImage* reference = loadImage(directory.path() + "/blended/dual-quaternion.png");
+	video::IImage* engine = loadImage(directory.path() + "/blended/engine.png");
+	ASSERT_TRUE(hardware && reference && engine);
+	EXPECT_GT(fractionNotColour(reference, ClearColour, 8), 0.01) << "the tube is in the reference picture";
+	EXPECT_LT(differingFraction(hardware, reference, 8), 0.005);
+	EXPECT_GT(differingFraction(engine, reference, 8), 0.01);
+	for (video::IImage* picture : { hardware, reference, engine })
 		picture->drop();
+}
+
+// A dual quaternion program that blends wrongly is caught: here the vertex
+// program leaves the blend unnormalised, which shrinks a vertex between
+// joints that turn apart. skincheck reads the vertex programs beside itself,
+// so a copy of it runs beside the broken one.
+TEST(SkinCheck, DualQuaternionProgramThatBlendsWronglyFails)
+{
+	WorkingCopy copy;
+	const std::string normalise = "float scale = inversesqrt(length2);";
+	std::string program = readFile(copy.file("HWSkinV.glsl"));
+	ASSERT_NE(std::string::npos, program.find(normalise)) << "the program's normalisation has changed";
+	program.replace(program.find(normalise), normalise.size(), "float scale = 1.0;");
+	writeFile(copy.file("HWSkinV.glsl"), program);
+	fs::copy_file(fs::path(buildDirectory()) / "skincheck", copy.file("skincheck"));
+	fs::permissions(copy.file("skincheck"), fs::perms::owner_exec, fs::perm_options::add);
+	writeFile(copy.file("tube.x"), xfile::toText(figure::twistedTube(150)));
+
+	const Ended run = runCommand(copy.path(), "./skincheck tube.x --frame 30 --dual-quaternion --out pictures");
+	EXPECT_EQ(1, run.ExitCode) << run.Output;
+	EXPECT_TRUE(contains(run.Output, "over 1%: hardware skinning does not blend this character as dual quaternions "
+		"should.\n")) << run.Output;
 }
 
 TEST(SkinCheck, LightingOnIsSaid)

@@ -128,7 +128,7 @@ scene::SMesh* meshWithVertices(scene::ISkinnedMesh* mesh, const SkinnedVertices&
 	return copy;
 }
 
-void showSkinnedByReference(scene::ISceneManager* smgr, SkinningBlend blend)
+void showSkinnedByReference(scene::ISceneManager* smgr, SkinningBlend blend, f32 progress)
 {
 	core::array<scene::ISceneNode*> characters;
 	smgr->getSceneNodesFromType(scene::ESNT_ANIMATED_MESH, characters);
@@ -139,7 +139,7 @@ void showSkinnedByReference(scene::ISceneManager* smgr, SkinningBlend blend)
 		return;
 	scene::ISkinnedMesh* model = static_cast<scene::ISkinnedMesh*>(first->getMesh());
 	const bool lit = first->getMaterial(0).Lighting;
-	poseCrowd(smgr, false, 0.5f);
+	poseCrowd(smgr, false, progress);
 	scene::SMesh* skinned = meshWithVertices(model, blend(bindPoseOf(model), jointMatricesAt(model, first->getFrameNr())));
 	scene::SAnimatedMesh* still = new scene::SAnimatedMesh(skinned);
 	skinned->drop();
