@@ -11,6 +11,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   glslang-tools
   valgrind
+  locales
   gnuplot-nox
 )
 if [ "${1:-}" = --windows ]; then

@@ -83,10 +83,8 @@ DemoProcess::DemoProcess(const std::string& answers, const std::string& workingD
 	const std::vector<std::string>& program)
 	: Pid(-1), Finished(false), ExitCode(-1)
 {
-	static int counter = 0;
-	const std::string base = "/tmp/demo-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-	OutputFile = base + ".out";
-	ErrorFile = base + ".err";
+	OutputFile = Files.file("output").string();
+	ErrorFile = Files.file("errors").string();
 	const std::string directory = workingDirectory.empty() ? buildDirectory() : workingDirectory;
 	std::vector<char*> argv;
 	for (const std::string& word : program)
@@ -135,8 +133,6 @@ DemoProcess::~DemoProcess()
 		kill(Pid, SIGKILL);
 		waitpid(Pid, 0, 0);
 	}
-	unlink(OutputFile.c_str());
-	unlink(ErrorFile.c_str());
 }
 
 unsigned long DemoProcess::findWindow(double seconds)

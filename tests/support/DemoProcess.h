@@ -3,6 +3,8 @@
 // X server.
 #pragma once
 
+#include "TemporaryDirectory.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,6 +48,7 @@ private:
 	pid_t Pid;
 	bool Finished;
 	int ExitCode;
+	TemporaryDirectory Files; // holds what it prints
 	std::string OutputFile, ErrorFile;
 	std::string XEnvironment; // put before the X helpers' commands
 };
