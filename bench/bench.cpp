@@ -12,7 +12,13 @@
 // callback lives as long as its process), holds the camera where it sees the
 // whole crowd, draws the warm-up frames and then the counted frames as fast
 // as it can; each is run --repeat times, in rounds, and the table shows the
-// medians. The table goes to the console and to DIR/bench.csv, and every
+// medians with the slowest and fastest rounds, the page faults a frame and
+// the system's share of the CPU time, and warns of rounds more than 20%
+// apart. Each run says which skinning really drew it: a mode that did not
+// run (hardware skinning without its vertex program, the dual quaternion
+// blend of joints that scale) is marked, and ends the benchmark with exit
+// code 1, as does a run that fails. The table goes to the console and to
+// DIR/bench.csv, and every
 // mode leaves a screenshot DIR/<mode>-<lighting>-<characters>.png (the crowd
 // out of step: <mode>-<lighting>-<characters>-out-of-step.png) taken at the
 // same moment, so the modes can be seen to draw the same crowd.
@@ -132,25 +138,26 @@ int runOne(SkinningMode mode, char lighting, const char* crowd, u32 characters, 
 	scene::ISceneManager* smgr = device->getSceneManager();
 	holdCameraOverCrowd(smgr->getActiveCamera(), layout, demo.framing());
 
+	// A window closed early (device->run() false) ends the loop before all
+	// its frames, perhaps before the counted ones began.
 	double start = 0;
 	Usage before;
-	u32 counted = 0;
-	for (u32 i = 0; i < warmup + frames && device->run(); ++i)
+	u32 drawn = 0;
+	for (; drawn < warmup + frames && device->run(); ++drawn)
 	{
-		if (i == warmup)
+		if (drawn == warmup)
 		{
 			start = secondsNow();
 			before = usageNow();
 		}
 		drawFrame(device);
-		counted += i >= warmup;
 	}
 	const double end = secondsNow();
 	const Usage after = usageNow();
-	if (counted < frames)
+	if (drawn < warmup + frames)
 	{
-		fprintf(stderr, "The window closed after %u of %u warm-up and %u of %u counted frames: the run is not "
-			"complete.\n", core::min_(warmup, warmup + counted), warmup, counted, frames);
+		fprintf(stderr, "The window closed after %u of %u frames (%u warm-up, %u counted): the run is not "
+			"complete.\n", drawn, warmup + frames, warmup, frames);
 		return 1;
 	}
 	printf("RESULT %.6f %.6f %.6f %.0f %s\n", end - start, after.CpuSeconds - before.CpuSeconds,

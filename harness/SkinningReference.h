@@ -4,16 +4,12 @@
 // rigid motions.
 #pragma once
 
+#include "JointWeights.h"
+
 #include <irrlicht.h>
 
 #include <vector>
 
-// One joint's pull on a vertex: the joint's index and weight.
-struct JointInfluence
-{
-	irr::u32 Joint;
-	irr::f32 Weight;
-};
 
 // A mesh in its bind pose: the vertices of all its buffers one after another,
 // and the joints pulling each, in joint order.

@@ -217,3 +217,14 @@ INSTANTIATE_TEST_SUITE_P(Modes, BenchmarkFallback, ::testing::Values(
 	FallbackCase{ { "DualQuaternionOfJointsThatScale" }, "--dual-quaternion --model bulging.x", true, "hardware-dq",
 		"hardware" }),
 	caseName<FallbackCase>);
+
+// A run whose screenshot cannot be written fails with a message, rather
+// than report a result with no picture to show for it.
+TEST(BenchmarkRun, FailsWhenItsScreenshotCannotBeWritten)
+{
+	TemporaryDirectory out;
+	const std::string png = out.path() + "/no-such-folder/hardware-off-1.png";
+	const Ended run = runCommand(buildDirectory(), "./hwskinbench --run hardware 2 in-step 1 0 1 " + png + " ''");
+	EXPECT_EQ(1, run.ExitCode) << run.Output;
+	EXPECT_NE(std::string::npos, run.Output.find("The screenshot " + png + " could not be written.\n")) << run.Output;
+}
