@@ -12,7 +12,13 @@
 // callback lives as long as its process), holds the camera where it sees the
 // whole crowd, draws the warm-up frames and then the counted frames as fast
 // as it can; each is run --repeat times, in rounds, and the table shows the
-// medians. The table goes to the console and to DIR/bench.csv, and every
+// medians with the slowest and fastest rounds, the page faults a frame and
+// the system's share of the CPU time, and warns of rounds more than 20%
+// apart. Each run says which skinning really drew it: a mode that did not
+// run (hardware skinning without its vertex program, the dual quaternion
+// blend of joints that scale) is marked, and ends the benchmark with exit
+// code 1, as does a run that fails. The table goes to the console and to
+// DIR/bench.csv, and every
 // mode leaves a screenshot DIR/<mode>-<lighting>-<characters>.png (the crowd
 // out of step: <mode>-<lighting>-<characters>-out-of-step.png) taken at the
 // same moment, so the modes can be seen to draw the same crowd.
@@ -25,6 +31,7 @@
 #include "Demo.h"
 #include "Heap.h"
 #include "ModelProbe.h"
+#include "SkinningMode.h"
 #include "StillFrame.h"
 
 #include <algorithm>
@@ -48,17 +55,6 @@ using namespace irr;
 
 namespace
 {
-struct Mode
-{
-	const char* Name;
-	char SkinningKey;
-	bool DualQuaternion;
-};
-// The unskinned mode, every other one's measure, comes last.
-const Mode Modes[] = { { "hardware", '1', false }, { "hardware-dq", '1', true }, { "engine", '2', false },
-	{ "none", '3', false } };
-const Mode& DualQuaternionMode = Modes[1];
-
 struct Lighting
 {
 	const char* Name;
@@ -76,46 +72,45 @@ const Crowd Crowds[] = { { "in-step", false }, { "out-of-step", true } };
 // How long one measured run may take (seconds).
 const double RunSeconds = 900;
 
-struct Result
+// Rounds of one configuration whose times differ by more than this share
+// were not measured in one steady state.
+const double SteadySpread = 0.2;
+
+// What the process has used so far: CPU seconds (all threads), the system's
+// share of them, and page faults that found the page in memory (on Windows,
+// all page faults).
+struct Usage
 {
-	double Seconds = 0;
 	double CpuSeconds = 0;
-	bool Ok = false;
+	double SystemSeconds = 0;
+	double MinorFaults = 0;
 };
 
 #ifdef _WIN32
-double cpuSeconds()
+Usage usageNow()
 {
 	// Both times count in 100 ns steps.
 	FILETIME created, ended, kernel, user;
 	GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
 	const auto seconds = [](const FILETIME& t) { return 1e-7 * (double(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime); };
-	return seconds(kernel) + seconds(user);
-}
-
-double pageFaults()
-{
-	PROCESS_MEMORY_COUNTERS counters;
-	K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
-	return counters.PageFaultCount;
+	PROCESS_MEMORY_COUNTERS memory = {};
+	GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+	return { seconds(kernel) + seconds(user), seconds(kernel), double(memory.PageFaultCount) };
 }
 #else
-double cpuSeconds()
+Usage usageNow()
 {
 	rusage usage;
 	getrusage(RUSAGE_SELF, &usage);
-	return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-		+ 1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
-// Pages the process was given without reading a file: memory faulted in.
-double pageFaults()
-{
-	rusage usage;
-	getrusage(RUSAGE_SELF, &usage);
-	return double(usage.ru_minflt);
+	const double system = usage.ru_stime.tv_sec + 1e-6 * usage.ru_stime.tv_usec;
+	return { usage.ru_utime.tv_sec + 1e-6 * usage.ru_utime.tv_usec + system, system, double(usage.ru_minflt) };
 }
 #endif
+
+double secondsNow()
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // A crowd of about `characters` on a grid a little wider than deep, like the demo's.
 CrowdLayout layoutFor(u32 characters)
@@ -126,12 +121,13 @@ CrowdLayout layoutFor(u32 characters)
 	return layout;
 }
 
-// One measured run in this process; prints one result line for the parent.
-int runOne(char skinning, bool dualQuaternion, char lighting, const char* crowd, u32 characters, u32 warmup,
-	u32 frames, const std::string& png, const std::string& model, const std::string& animation)
+// One measured run in this process; prints one result line for the parent,
+// or, when the run is not complete, a message and exit code 1.
+int runOne(SkinningMode mode, char lighting, const char* crowd, u32 characters, u32 warmup, u32 frames,
+	const std::string& png, const std::string& model, const std::string& animation)
 {
-	const RunOptions options{ '2', skinning, lighting, strcmp(crowd, Crowds[1].Name) == 0, model, dualQuaternion,
-		animation };
+	RunOptions options = askingFor(mode, { '2', 0, lighting, strcmp(crowd, Crowds[1].Name) == 0, model });
+	options.Animation = animation;
 	DemoDevice demo(options);
 	IrrlichtDevice* device = demo.device();
 	if (!device)
@@ -142,44 +138,90 @@ int runOne(char skinning, bool dualQuaternion, char lighting, const char* crowd,
 	device->getTimer()->setTime(0);
 	if (!demo.buildScene(layout))
 		return 1;
-	holdCameraOverCrowd(device->getSceneManager()->getActiveCamera(), layout, demo.framing());
+	scene::ISceneManager* smgr = device->getSceneManager();
+	holdCameraOverCrowd(smgr->getActiveCamera(), layout, demo.framing());
 
-	double start = 0, cpuStart = 0, faultsStart = 0;
-	for (u32 i = 0; i < warmup + frames && device->run(); ++i)
+	// A window closed early (device->run() false) ends the loop before all
+	// its frames, perhaps before the counted ones began.
+	double start = 0;
+	Usage before;
+	u32 drawn = 0;
+	for (; drawn < warmup + frames && device->run(); ++drawn)
 	{
-		if (i == warmup)
+		if (drawn == warmup)
 		{
-			start = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-			cpuStart = cpuSeconds();
-			faultsStart = pageFaults();
+			start = secondsNow();
+			before = usageNow();
 		}
 		drawFrame(device);
 	}
-	const double end = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-	printf("RESULT %.6f %.6f %.0f\n", end - start, cpuSeconds() - cpuStart, pageFaults() - faultsStart);
+	const double end = secondsNow();
+	const Usage after = usageNow();
+	if (drawn < warmup + frames)
+	{
+		fprintf(stderr, "The window closed after %u of %u frames (%u warm-up, %u counted): the run is not "
+			"complete.\n", drawn, warmup + frames, warmup, frames);
+		return 1;
+	}
+	printf("RESULT %.6f %.6f %.6f %.0f %s\n", end - start, after.CpuSeconds - before.CpuSeconds,
+		after.SystemSeconds - before.SystemSeconds, after.MinorFaults - before.MinorFaults,
+		modeName(skinningDrawn(smgr, options)));
+	fflush(stdout);
 
 	video::IImage* still = drawStill(device, 1000, options.OutOfStep);
+	const bool written = still && device->getVideoDriver()->writeImageToFile(still, png.c_str());
 	if (still)
-	{
-		device->getVideoDriver()->writeImageToFile(still, png.c_str());
 		still->drop();
+	if (!written)
+	{
+		fprintf(stderr, "The screenshot %s could not be %s.\n", png.c_str(), still ? "written" : "read");
+		return 1;
 	}
 	return 0;
 }
 
-// Runs one measurement in a fresh process of this program.
-Result measure(const Mode& mode, const Lighting& lighting, const Crowd& crowd, u32 characters, u32 warmup,
+// One run's measures, as the child reports them; Drawn is the skinning that
+// really drew it.
+struct Result
+{
+	double Seconds = 0;
+	double CpuSeconds = 0;
+	double SystemSeconds = 0;
+	double MinorFaults = 0;
+	std::string Drawn;
+	bool Ok = false;
+};
+
+// Runs one measurement in a fresh process of this program. A run that fails
+// says why on the console.
+Result measure(SkinningMode mode, const Lighting& lighting, const Crowd& crowd, u32 characters, u32 warmup,
 	u32 frames, const std::string& png, const std::string& model, const std::string& animation)
 {
-	const ChildResult child = runChild({ thisProgram(), "--run", std::string(1, mode.SkinningKey),
-		mode.DualQuaternion ? "dq" : "linear", std::string(1, lighting.LightingKey), crowd.Name,
-		std::to_string(characters), std::to_string(warmup), std::to_string(frames), png, model, animation }, RunSeconds);
+	const ChildResult child = runChild({ thisProgram(), "--run", modeName(mode),
+		std::string(1, lighting.LightingKey), crowd.Name, std::to_string(characters), std::to_string(warmup),
+		std::to_string(frames), png, model, animation }, RunSeconds);
 	Result result;
+	bool reported = false;
+	std::string said;
 	std::istringstream lines(child.Output);
 	for (std::string line; std::getline(lines, line);)
-		if (sscanf(line.c_str(), "RESULT %lf %lf", &result.Seconds, &result.CpuSeconds) == 2)
-			result.Ok = true;
-	result.Ok = result.Ok && child.End == ChildResult::Exited && child.Code == 0;
+	{
+		char drawn[16] = "";
+		if (sscanf(line.c_str(), "RESULT %lf %lf %lf %lf %15s", &result.Seconds, &result.CpuSeconds,
+				&result.SystemSeconds, &result.MinorFaults, drawn) == 5)
+		{
+			result.Drawn = drawn;
+			reported = true;
+		}
+		else if (!line.empty())
+			said = line;
+	}
+	result.Ok = reported && child.End == ChildResult::Exited && child.Code == 0;
+	if (!result.Ok)
+		fprintf(stderr, "  The run failed (%s): %s\n",
+			child.End == ChildResult::Signalled ? crashName(child.Code).c_str()
+				: child.End == ChildResult::TimedOut ? "out of time" : ("exit code " + std::to_string(child.Code)).c_str(),
+			said.c_str());
 	return result;
 }
 
@@ -188,22 +230,41 @@ struct Configuration
 {
 	u32 Size;
 	u32 Characters;
-	const Mode* Skinning;
+	SkinningMode Skinning;
 	const Lighting* Light;
 	const Crowd* Steps;
 	std::vector<Result> Results;
 };
 
-// The run with the median time among those that worked (not Ok when none did).
-Result median(std::vector<Result> results)
+// A configuration's runs that worked: the median one by time, and the
+// fastest and slowest times (no run Ok when none worked). Drawn names a
+// skinning other than the configuration's when any run was drawn by it.
+struct Summary
 {
-	results.erase(std::remove_if(results.begin(), results.end(), [](const Result& r) { return !r.Ok; }),
-		results.end());
+	Result Median;
+	double Fastest = 0;
+	double Slowest = 0;
+	std::string Drawn;
+};
+
+Summary summarise(const Configuration& configuration)
+{
+	std::vector<Result> results;
+	for (const Result& r : configuration.Results)
+		if (r.Ok)
+			results.push_back(r);
+	Summary summary;
+	summary.Drawn = results.empty() ? "failed" : modeName(configuration.Skinning);
 	if (results.empty())
-		return Result();
-	std::sort(results.begin(), results.end(),
-		[](const Result& a, const Result& b) { return a.Seconds < b.Seconds; });
-	return results[results.size() / 2];
+		return summary;
+	std::sort(results.begin(), results.end(), [](const Result& a, const Result& b) { return a.Seconds < b.Seconds; });
+	summary.Median = results[results.size() / 2];
+	summary.Fastest = results.front().Seconds;
+	summary.Slowest = results.back().Seconds;
+	for (const Result& r : results)
+		if (r.Drawn != modeName(configuration.Skinning))
+			summary.Drawn = r.Drawn;
+	return summary;
 }
 
 std::vector<u32> parseSizes(const char* text)
@@ -228,10 +289,12 @@ int main(int argc, char** argv)
 	const int probed = runProbeIfAsked(argc, argv);
 	if (probed >= 0)
 		return probed;
+	SkinningMode runMode;
 	// A run's animation may be left out (the model's first).
-	if ((argc == 11 || argc == 12) && strcmp(argv[1], "--run") == 0)
-		return runOne(argv[2][0], strcmp(argv[3], "dq") == 0, argv[4][0], argv[5], u32(atoi(argv[6])),
-			u32(atoi(argv[7])), u32(atoi(argv[8])), argv[9], argv[10], argc == 12 ? argv[11] : "");
+	if ((argc == 10 || argc == 11) && strcmp(argv[1], "--run") == 0 && modeNamed(argv[2], runMode)
+		&& atoi(argv[7]) > 0)
+		return runOne(runMode, argv[3][0], argv[4], u32(atoi(argv[5])), u32(atoi(argv[6])), u32(atoi(argv[7])),
+			argv[8], argv[9], argc == 11 ? argv[10] : "");
 
 	u32 frames = 60, warmup = 10, repeat = 3;
 	std::vector<u32> sizes = { 42, 168, 672 };
@@ -286,9 +349,9 @@ int main(int argc, char** argv)
 	for (u32 size : sizes)
 		for (const Lighting& lighting : Lightings)
 			for (u32 crowd = 0; crowd < crowds; ++crowd)
-				for (const Mode& mode : Modes)
-					if (dualQuaternion || &mode != &DualQuaternionMode)
-						configurations.push_back({ size, layoutFor(size).Columns * layoutFor(size).Rows, &mode,
+				for (SkinningMode mode : SkinningModes)
+					if (dualQuaternion || mode != SkinningMode::HardwareDualQuaternion)
+						configurations.push_back({ size, layoutFor(size).Columns * layoutFor(size).Rows, mode,
 							&lighting, &Crowds[crowd], {} });
 
 	// Rounds over all configurations, so that a slow spell of the machine
@@ -299,37 +362,61 @@ int main(int argc, char** argv)
 	{
 		for (Configuration& c : configurations)
 		{
+			const char* name = modeName(c.Skinning);
 			fprintf(stderr, "[%u/%u] round %u: %s skinning, lighting %s, %u characters %s, %u + %u frames...\n",
-				++run, runs, round, c.Skinning->Name, c.Light->Name, c.Characters, c.Steps->Name, warmup, frames);
-			const std::string png = out + "/" + c.Skinning->Name + "-" + c.Light->Name + "-"
-				+ std::to_string(c.Characters) + (c.Steps->OutOfStep ? "-out-of-step" : "") + ".png";
-			c.Results.push_back(measure(*c.Skinning, *c.Light, *c.Steps, c.Size, warmup, frames, png, model, animation));
+				++run, runs, round, name, c.Light->Name, c.Characters, c.Steps->Name, warmup, frames);
+			const std::string png = out + "/" + name + "-" + c.Light->Name + "-" + std::to_string(c.Characters)
+				+ (c.Steps->OutOfStep ? "-out-of-step" : "") + ".png";
+			c.Results.push_back(
+				measure(c.Skinning, *c.Light, *c.Steps, c.Size, warmup, frames, png, model, animation));
 		}
 	}
 
-	fprintf(csv, "mode,lighting,crowd,characters,frames,seconds,fps,cpu_ms_per_frame,ratio_to_none\n");
-	printf("%-11s %-8s %-11s %10s %6s %8s %8s %9s %8s\n", "mode", "lighting", "crowd", "characters", "frames",
-		"seconds", "fps", "cpu ms/f", "vs none");
+	fprintf(csv, "mode,drawn,lighting,crowd,characters,frames,seconds,fps,fps_min,fps_max,cpu_ms_per_frame,"
+		"minor_faults_per_frame,system_share,ratio_to_none\n");
+	printf("%-11s %-8s %-11s %10s %6s %8s %8s %15s %9s %9s %5s %8s\n", "mode", "lighting", "crowd", "characters",
+		"frames", "seconds", "fps", "fps min-max", "cpu ms/f", "faults/f", "sys", "vs none");
 	bool allOk = true;
+	std::string warnings;
 	for (size_t c = 0; c < configurations.size(); ++c)
 	{
 		const Configuration& configuration = configurations[c];
 		// The unskinned run of the same size, lighting and crowd ends each group of modes.
 		const size_t group = dualQuaternion ? 4 : 3;
-		const Result none = median(configurations[c - c % group + group - 1].Results);
-		const Result r = median(configuration.Results);
+		const Result none = summarise(configurations[c - c % group + group - 1]).Median;
+		const Summary summary = summarise(configuration);
+		const Result& r = summary.Median;
+		const char* name = modeName(configuration.Skinning);
+		const bool asked = summary.Drawn == name;
 		const double fps = r.Ok ? frames / r.Seconds : 0;
+		const double slowest = r.Ok ? frames / summary.Slowest : 0, fastest = r.Ok ? frames / summary.Fastest : 0;
 		const double ratio = none.Ok && r.Ok ? none.Seconds / r.Seconds : 0;
-		allOk = allOk && r.Ok;
-		printf("%-11s %-8s %-11s %10u %6u %8.2f %8.2f %9.2f %8.2f%s\n", configuration.Skinning->Name,
+		const double cpuMs = 1000 * r.CpuSeconds / frames, faults = r.MinorFaults / frames;
+		const double system = r.CpuSeconds > 0 ? r.SystemSeconds / r.CpuSeconds : 0;
+		allOk = allOk && r.Ok && asked;
+		const std::string note = !r.Ok ? "  (failed)" : asked ? "" : "  (drawn by " + summary.Drawn + ")";
+		printf("%-11s %-8s %-11s %10u %6u %8.2f %8.2f %7.2f-%-7.2f %9.2f %9.0f %4.0f%% %8.2f%s\n", name,
 			configuration.Light->Name, configuration.Steps->Name, configuration.Characters, frames, r.Seconds,
-			fps, 1000 * r.CpuSeconds / frames, ratio, r.Ok ? "" : "  (failed)");
-		fprintf(csv, "%s,%s,%s,%u,%u,%.4f,%.3f,%.3f,%.4f\n", configuration.Skinning->Name,
+			fps, slowest, fastest, cpuMs, faults, 100 * system, ratio, note.c_str());
+		fprintf(csv, "%s,%s,%s,%s,%u,%u,%.4f,%.3f,%.3f,%.3f,%.3f,%.1f,%.4f,%.4f\n", name, summary.Drawn.c_str(),
 			configuration.Light->Name, configuration.Steps->Name, configuration.Characters, frames, r.Seconds,
-			fps, 1000 * r.CpuSeconds / frames, ratio);
+			fps, slowest, fastest, cpuMs, faults, system, ratio);
+		if (r.Ok && summary.Slowest > (1 + SteadySpread) * summary.Fastest)
+		{
+			char line[200];
+			snprintf(line, sizeof line, "Warning: the rounds of %s, lighting %s, %u characters %s differ by %.0f%%"
+				" (%.2f to %.2f fps), more than %.0f%%: they were not measured in one steady state.\n", name,
+				configuration.Light->Name, configuration.Characters, configuration.Steps->Name,
+				100 * (summary.Slowest / summary.Fastest - 1), slowest, fastest, 100 * SteadySpread);
+			warnings += line;
+		}
 	}
 	fclose(csv);
 	printf("\nMedians of %u runs each. Written: %s and one screenshot per mode in %s\n", repeat,
 		csvFile.c_str(), out.c_str());
+	if (!warnings.empty())
+		printf("\n%s", warnings.c_str());
+	if (!allOk)
+		printf("\nNot every mode ran as asked: see the rows marked (failed) or (drawn by ...).\n");
 	return allOk ? 0 : 1;
 }

@@ -6,7 +6,9 @@
 # and lighting on side by side; NOTE (for example the machine) goes under the
 # title. Columns are found by their names in the header: mode, lighting,
 # characters and fps, and crowd when present, whose out-of-step runs get
-# dashed lines of their own beside the in-step ones.
+# dashed lines of their own beside the in-step ones. A row whose drawn column
+# names another skinning than its mode (the mode did not run) is left out,
+# with a note.
 set -euo pipefail
 if [ $# -lt 2 ]; then
   echo "usage: $0 CSV PNG [NOTE]" >&2
@@ -31,6 +33,11 @@ awk -F, -v work="$work" '
         printf "%s: no column \"%s\" in the header\n", FILENAME, needed[i] > "/dev/stderr"
         exit 1
       }
+    next
+  }
+  ("drawn" in column) && $column["drawn"] != $column["mode"] {
+    printf "%s: left out: the %s run of %s characters, lighting %s, drawn by %s\n", FILENAME, $column["mode"],
+      $column["characters"], $column["lighting"], $column["drawn"] > "/dev/stderr"
     next
   }
   {

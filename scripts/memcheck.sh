@@ -31,10 +31,16 @@ own_files=$(cd "$root/src" && ls | paste -sd '|')
 
 # Prints one line for a finished run and, when an unsuppressed error stands
 # in the log, the frames of the program's own code that it passes through.
+# A log without valgrind's summary means nothing ran under it: that fails.
 summarise() {
   local name=$1 status=$2 log=$3
   local errors leaks
   errors=$(grep -o 'ERROR SUMMARY: [0-9]* errors from [0-9]* contexts (suppressed: [0-9]* from [0-9]*)' "$log")
+  if [ -z "$errors" ]; then
+    printf '%-28s exit %-3s no summary from valgrind in %s: nothing ran\n' "$name" "$status" "$log"
+    failed=1
+    return
+  fi
   leaks=$(grep -o 'definitely lost: [0-9,]* bytes in [0-9,]* blocks' "$log" || echo "definitely lost: 0 bytes")
   printf '%-28s exit %-3s %s; %s\n' "$name" "$status" "$errors" "$leaks"
   if [ "$status" != 0 ]; then
@@ -68,10 +74,16 @@ run_mode hardware-lit '2\n1\n1\n'
 run_mode engine '2\n2\n2\n'
 run_mode none '2\n3\n2\n'
 
+# The test must be found and run: a filter that matches nothing passes.
 log=$build/memcheck-sixty-joints.log
 "${memcheck[@]}" --log-file="$log" ./tests/test_faults \
-  --gtest_filter='OddModelFrame.SixtyJointPaletteLeavesNoOpenGLError' >/dev/null 2>&1
+  --gtest_filter='OddModelFrame.SixtyJointPaletteLeavesNoOpenGLError' >"$log.out" 2>&1
 status=$?
+if ! grep -q '^\[  PASSED  \] 1 test\.' "$log.out"; then
+  echo "sixty-joints-hardware: the test OddModelFrame.SixtyJointPaletteLeavesNoOpenGLError did not run and pass:"
+  tail -n 5 "$log.out"
+  status=1
+fi
 summarise sixty-joints-hardware "$status" "$log"
 [ "$status" = 0 ] || failed=1
 exit $failed

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   glslang-tools
   valgrind
+  locales
   gnuplot-nox
   libtinygltf-dev nlohmann-json3-dev libstb-dev
   clang libclang-rt-14-dev

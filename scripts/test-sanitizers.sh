@@ -24,4 +24,4 @@ cmake -S "$root" -B "$build" -DSANITIZE=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 cd "$build"
 mesa_driver=$(find /usr/lib -name swrast_dri.so -path '*/dri/*' | head -n 1)
-"$root/scripts/with-display.sh" env LD_PRELOAD="$mesa_driver" ctest --output-on-failure "$@"
+"$root/scripts/with-display.sh" env LD_PRELOAD="$mesa_driver" ctest --output-on-failure --no-tests=error "$@"

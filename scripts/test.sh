@@ -16,7 +16,7 @@ if [ "${WINDOWS:-1}" != 0 ]; then
   windows_demo=${WINDOWS_BUILD_DIR:-$root/build-windows}/hwskinning-windows
 fi
 CMAKE_ARGS="${CMAKE_ARGS:-} -DWINDOWS_DEMO_DIR=$windows_demo" "$root/scripts/build.sh"
-(cd "$build" && "$root/scripts/with-display.sh" ctest --output-on-failure "$@")
+(cd "$build" && "$root/scripts/with-display.sh" ctest --output-on-failure --no-tests=error "$@")
 if [ "${SANITIZERS:-1}" != 0 ]; then
   "$root/scripts/test-sanitizers.sh" "$@"
 fi

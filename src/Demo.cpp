@@ -102,7 +102,6 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 			modelFile.c_str());
 
 	scene::IAnimatedMeshSceneNode* node = smgr->addAnimatedMeshSceneNode(mesh);
-	node->setScale(core::vector3df(1, 1, 1));
 
 	if (options.SkinningKey == '3')
 	{

@@ -7,7 +7,6 @@ using namespace irr;
 Framing framingFor(const core::aabbox3df& box)
 {
 	Framing framing;
-	framing.Centre = box.getCenter();
 	const core::vector3df extent = box.getExtent();
 	const f32 size = core::max_(extent.X, extent.Y, extent.Z);
 	if (!(size > 0.f) || !std::isfinite(size))

@@ -16,8 +16,6 @@ struct Framing
 	irr::f32 Scale = 1.f;
 	// The height of the character's lowest point, to a sixteenth of its size.
 	irr::f32 Floor = 0.f;
-	// The middle of the character's bounding box.
-	irr::core::vector3df Centre;
 
 	// Where a point of the dwarf's scene goes for this character.
 	irr::core::vector3df place(irr::f32 x, irr::f32 y, irr::f32 z) const

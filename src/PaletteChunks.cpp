@@ -1,5 +1,7 @@
 #include "PaletteChunks.h"
 
+#include "JointWeights.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -11,13 +13,7 @@ namespace
 const size_t ChannelCount = 4;
 const u32 ChannelShift[ChannelCount] = { 16, 8, 0, 24 }; // red, green, blue, alpha
 
-// One joint's pull on a vertex: the joint's index and weight.
-struct Influence
-{
-	u32 Joint;
-	f32 Weight;
-};
-using Influences = std::vector<Influence>;
+using Influences = std::vector<JointInfluence>;
 
 // Where more joints pull a vertex than its colour carries, the weakest go
 // (the later one of equals).
@@ -26,7 +22,7 @@ void keepStrongest(Influences& influences)
 	while (influences.size() > ChannelCount)
 	{
 		const auto weakest = std::min_element(influences.rbegin(), influences.rend(),
-			[](const Influence& a, const Influence& b) { return a.Weight < b.Weight; });
+			[](const JointInfluence& a, const JointInfluence& b) { return a.Weight < b.Weight; });
 		influences.erase(std::next(weakest).base());
 	}
 }
@@ -35,21 +31,7 @@ void keepStrongest(Influences& influences)
 // naming a buffer or vertex that does not exist are skipped.
 std::vector<std::vector<Influences>> gatherInfluences(scene::ISkinnedMesh* mesh)
 {
-	core::array<scene::SSkinMeshBuffer*>& buffers = mesh->getMeshBuffers();
-	std::vector<std::vector<Influences>> influences(buffers.size());
-	for (u32 b = 0; b < buffers.size(); ++b)
-		influences[b].resize(buffers[b]->getVertexCount());
-	const core::array<scene::ISkinnedMesh::SJoint*>& joints = mesh->getAllJoints();
-	for (u32 j = 0; j < joints.size(); ++j)
-	{
-		const core::array<scene::ISkinnedMesh::SWeight>& weights = joints[j]->Weights;
-		for (u32 w = 0; w < weights.size(); ++w)
-		{
-			if (weights[w].buffer_id < buffers.size()
-				&& weights[w].vertex_id < influences[weights[w].buffer_id].size())
-				influences[weights[w].buffer_id][weights[w].vertex_id].push_back({ j, weights[w].strength });
-		}
-	}
+	std::vector<std::vector<Influences>> influences = influencesOf(mesh);
 	for (std::vector<Influences>& buffer : influences)
 		for (Influences& vertex : buffer)
 			keepStrongest(vertex);
@@ -65,10 +47,10 @@ void packVertex(video::S3DVertexTangents& vertex, const Influences& influences, 
 	const video::SColor colour = vertex.Color;
 	vertex.Binormal.set(colour.getRed() / 255.f, colour.getGreen() / 255.f, colour.getBlue() / 255.f);
 
-	Influence packed[ChannelCount];
+	JointInfluence packed[ChannelCount];
 	size_t count = 0;
 	f32 sum = 0;
-	for (const Influence& influence : influences)
+	for (const JointInfluence& influence : influences)
 	{
 		if (numberOf[influence.Joint] == 0)
 			continue;
@@ -107,7 +89,7 @@ std::vector<Gathering> gatherTriangles(const core::array<u16>& indices, const st
 	{
 		needed.clear();
 		for (u32 corner = 0; corner < 3; ++corner)
-			for (const Influence& influence : influences[indices[3 * t + corner]])
+			for (const JointInfluence& influence : influences[indices[3 * t + corner]])
 				needed.push_back(influence.Joint);
 		std::sort(needed.begin(), needed.end());
 		needed.erase(std::unique(needed.begin(), needed.end()), needed.end());

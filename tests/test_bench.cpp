@@ -2,76 +2,116 @@
 // which the skinned modes draw the same crowd.
 
 #include "Heap.h"
+#include "support/Cases.h"
 #include "support/DemoProcess.h"
 #include "support/Pictures.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include "support/Fixtures.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 #include <sys/resource.h>
 
 namespace
 {
+const char* const Header = "mode,drawn,lighting,crowd,characters,frames,seconds,fps,fps_min,fps_max,cpu_ms_per_frame,"
+	"minor_faults_per_frame,system_share,ratio_to_none";
+
 // A quick run of the benchmark (42 characters, 3 frames, once) into a
 // directory of its own, removed afterwards.
 class Benchmark : public ::testing::Test
 {
 protected:
-	void run(const std::string& options)
+	// Runs the benchmark in `directory` (its working directory: the model
+	// and the vertex programs); returns its exit code.
+	int run(const std::string& options, const std::string& directory = buildDirectory())
 	{
-		table = commandOutput("cd " + buildDirectory() + " && ./hwskinbench " + options
-			+ " --frames 3 --warmup 1 --repeat 1 --sizes 42 --out " + out + " 2>/dev/null; echo \"exit $?\"");
-		EXPECT_NE(std::string::npos, table.find("exit 0")) << table;
+		const Ended ended = runCommand(directory, buildDirectory() + "/hwskinbench " + options
+			+ " --frames 3 --warmup 1 --repeat 1 --sizes 42 --out " + out);
+		table = ended.Output;
 		std::ifstream csv(out + "/bench.csv");
 		for (std::string line; std::getline(csv, line);)
-			rows.push_back(line);
+			rows.push_back(split(line));
+		return ended.ExitCode;
+	}
+
+	static std::vector<std::string> split(const std::string& line)
+	{
+		std::vector<std::string> cells;
+		std::istringstream in(line);
+		for (std::string cell; std::getline(in, cell, ',');)
+			cells.push_back(cell);
+		return cells;
+	}
+
+	// The cell of a run's row (1 for the first run) in the named column.
+	std::string cell(size_t row, const std::string& column) const
+	{
+		const std::vector<std::string>& header = rows.at(0);
+		const size_t c = std::find(header.begin(), header.end(), column) - header.begin();
+		return c < rows.at(row).size() ? rows[row][c] : "";
 	}
 
 	// The runs come lighting off, then on; in each, the crowds in turn; in
-	// each, the modes, the unskinned one last and its own measure.
+	// each, the modes, the unskinned one last and its own measure. Every run
+	// was drawn by the skinning it names, and reports what it cost.
 	void expectRunsInOrder(const std::vector<const char*>& modes, const std::vector<const char*>& crowds)
 	{
+		ASSERT_EQ(1 + 2 * modes.size() * crowds.size(), rows.size()) << "a header and every run";
+		EXPECT_EQ(split(Header), rows[0]);
 		for (size_t r = 1; r < rows.size(); ++r)
 		{
+			SCOPED_TRACE("row " + std::to_string(r));
 			const size_t run = r - 1, group = run / modes.size();
-			const std::string start = std::string(modes[run % modes.size()]) + ","
-				+ (group < crowds.size() ? "off" : "on") + "," + crowds[group % crowds.size()] + ",42,3,";
-			EXPECT_EQ(0u, rows[r].find(start)) << rows[r];
+			const std::string mode = modes[run % modes.size()];
+			EXPECT_EQ(mode, cell(r, "mode"));
+			EXPECT_EQ(mode, cell(r, "drawn"));
+			EXPECT_EQ(group < crowds.size() ? "off" : "on", cell(r, "lighting"));
+			EXPECT_EQ(crowds[group % crowds.size()], cell(r, "crowd"));
+			EXPECT_EQ("42", cell(r, "characters"));
+			EXPECT_EQ("3", cell(r, "frames"));
+			// A frame of 42 characters draws into fresh memory: some page
+			// faults, and some system time, are always there.
+			EXPECT_GT(std::stod(cell(r, "minor_faults_per_frame")), 0);
+			const double system = std::stod(cell(r, "system_share"));
+			EXPECT_TRUE(system > 0 && system < 1) << system;
+			const double fps = std::stod(cell(r, "fps"));
+			EXPECT_GT(fps, 0);
+			EXPECT_EQ(cell(r, "fps"), cell(r, "fps_min")) << "one round: its own minimum and maximum";
+			EXPECT_EQ(cell(r, "fps"), cell(r, "fps_max"));
 			if (run % modes.size() == modes.size() - 1)
 			{
-				EXPECT_EQ(",1.0000", rows[r].substr(rows[r].size() - 7)) << "the unskinned run is its own measure";
+				EXPECT_EQ("1.0000", cell(r, "ratio_to_none")) << "the unskinned run is its own measure";
 			}
+			// The table's row begins with the mode, its lighting and crowd.
+			EXPECT_TRUE(std::regex_search(table, std::regex("\n" + mode + " +" + cell(r, "lighting") + " +"
+				+ cell(r, "crowd") + " +42 +3 ")))
+				<< table;
 		}
+		EXPECT_EQ(std::string::npos, table.find("(drawn by")) << table;
 	}
 
 	TemporaryDirectory Out;
 	const std::string out = Out.path();
 	std::string table;
-	std::vector<std::string> rows; // of bench.csv
+	std::vector<std::vector<std::string>> rows; // of bench.csv
 };
 } // namespace
 
 TEST_F(Benchmark, MeasuresEveryModeAndShowsTheSameCrowd)
 {
-	run("");
-	ASSERT_EQ(7u, rows.size()) << "a header and six runs";
-	EXPECT_EQ("mode,lighting,crowd,characters,frames,seconds,fps,cpu_ms_per_frame,ratio_to_none", rows[0]);
-	for (const char* mode : { "hardware", "engine", "none" })
-		for (const char* lighting : { "off", "on" })
-		{
-			const std::string run = std::string(mode) + "," + lighting + ",in-step,42,3,";
-			bool found = false;
-			for (const std::string& row : rows)
-				found = found || row.rfind(run, 0) == 0;
-			EXPECT_TRUE(found) << run;
-			EXPECT_NE(std::string::npos, table.find(std::string(mode))) << table;
-		}
+	EXPECT_EQ(0, run("")) << table;
+	expectRunsInOrder({ "hardware", "engine", "none" }, { "in-step" });
 
 	for (const char* lighting : { "off", "on" })
 	{
@@ -93,9 +133,7 @@ TEST_F(Benchmark, MeasuresEveryModeAndShowsTheSameCrowd)
 // unskinned run, and the screenshots of both crowds are kept apart.
 TEST_F(Benchmark, OutOfStepAddsItsOwnRowsAndScreenshots)
 {
-	run("--out-of-step");
-	EXPECT_NE(std::string::npos, table.find("out-of-step")) << table;
-	ASSERT_EQ(13u, rows.size()) << "a header and twelve runs";
+	EXPECT_EQ(0, run("--out-of-step")) << table;
 	expectRunsInOrder({ "hardware", "engine", "none" }, { "in-step", "out-of-step" });
 
 	for (const char* lighting : { "off", "on" })
@@ -118,8 +156,7 @@ TEST_F(Benchmark, OutOfStepAddsItsOwnRowsAndScreenshots)
 // screenshot shows the same crowd, apart from the dwarf's bends.
 TEST_F(Benchmark, DualQuaternionAddsItsOwnRowsAndScreenshots)
 {
-	run("--dual-quaternion");
-	ASSERT_EQ(9u, rows.size()) << "a header and eight runs";
+	EXPECT_EQ(0, run("--dual-quaternion")) << table;
 	expectRunsInOrder({ "hardware", "hardware-dq", "engine", "none" }, { "in-step" });
 
 	for (const char* lighting : { "off", "on" })
@@ -190,18 +227,79 @@ TEST(HeapChurn, AFrameOfALargeCrowdFaultsInFewPages)
 #endif
 	TemporaryDirectory out;
 	const unsigned frames = 6;
-	for (const char* mode : { "1", "2", "3" })
+	for (const char* mode : { "hardware", "engine", "none" })
 	{
-		SCOPED_TRACE(std::string("skinning ") + mode);
-		const std::string output = commandOutput("cd " + buildDirectory() + " && ./hwskinbench --run " + mode
-			+ " linear 2 out-of-step 672 2 " + std::to_string(frames) + " " + out.path() + "/still.png ''");
-		double seconds = 0, cpu = 0, faults = -1;
-		ASSERT_EQ(3, sscanf(output.c_str() + std::min(output.size(), output.find("RESULT")), "RESULT %lf %lf %lf",
-			&seconds, &cpu, &faults)) << output;
+		SCOPED_TRACE(mode);
+		const Ended run = runCommand(buildDirectory(), std::string("./hwskinbench --run ") + mode
+			+ " 2 out-of-step 672 2 " + std::to_string(frames) + " " + out.file("still.png").string() + " ''");
+		double seconds = 0, cpu = 0, system = 0, faults = -1;
+		const size_t result = run.Output.find("RESULT");
+		ASSERT_NE(std::string::npos, result) << run.Output;
+		ASSERT_EQ(4, sscanf(run.Output.c_str() + result, "RESULT %lf %lf %lf %lf", &seconds, &cpu, &system, &faults))
+			<< run.Output;
 		// Measured over 3 frames: 6,000 to 48,000 a frame with the heap given
 		// back (or none, when glibc happened to raise its thresholds early);
 		// none kept, or 9,000 once, when a block beyond what the heap takes
 		// (32 MB) is first made.
-		EXPECT_LT(faults / frames, 3000) << output;
+		EXPECT_LT(faults / frames, 3000) << run.Output;
 	}
+}
+
+// A mode that did not run is never reported as run. Without its vertex
+// programs, hardware skinning falls back to the engine's; with a model whose
+// joints scale, the dual quaternion blend falls back to the linear one. The
+// row says which skinning drew it, and the benchmark ends with exit code 1.
+struct FallbackCase : NamedCase
+{
+	const char* Options;
+	bool VertexPrograms;
+	const char* Mode;
+	const char* Drawn;
+};
+
+class BenchmarkFallback : public Benchmark, public ::testing::WithParamInterface<FallbackCase>
+{
+};
+
+TEST_P(BenchmarkFallback, MarksTheRowOfAModeThatDidNotRun)
+{
+	namespace fs = std::filesystem;
+	TemporaryDirectory work;
+	for (const char* name : { "dwarf.x", "dwarf.tga", "HWSkinV.glsl", "HWSkinV_lights.glsl" })
+		if (GetParam().VertexPrograms || fs::path(name).extension() != ".glsl")
+			fs::copy_file(fs::path(buildDirectory()) / name, work.file(name));
+	writeFile(work.file("bulging.x"), xfile::toText(figure::twistedTube(150, 1.5f)));
+
+	EXPECT_EQ(1, run(GetParam().Options, work.path())) << table;
+	bool marked = false;
+	for (size_t r = 1; r < rows.size(); ++r)
+		if (cell(r, "mode") == GetParam().Mode)
+		{
+			EXPECT_EQ(GetParam().Drawn, cell(r, "drawn")) << cell(r, "lighting");
+			marked = true;
+		}
+		else
+			EXPECT_EQ(cell(r, "mode"), cell(r, "drawn")) << "the other modes ran as asked";
+	EXPECT_TRUE(marked) << table;
+	EXPECT_TRUE(std::regex_search(table, std::regex("\\n" + std::string(GetParam().Mode) + " +off .*\\(drawn by "
+		+ GetParam().Drawn + "\\)\\n")))
+		<< table;
+	EXPECT_NE(std::string::npos, table.find("Not every mode ran as asked")) << table;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BenchmarkFallback, ::testing::Values(
+	FallbackCase{ { "HardwareWithoutItsVertexPrograms" }, "", false, "hardware", "engine" },
+	FallbackCase{ { "DualQuaternionOfJointsThatScale" }, "--dual-quaternion --model bulging.x", true, "hardware-dq",
+		"hardware" }),
+	caseName<FallbackCase>);
+
+// A run whose screenshot cannot be written fails with a message, rather
+// than report a result with no picture to show for it.
+TEST(BenchmarkRun, FailsWhenItsScreenshotCannotBeWritten)
+{
+	TemporaryDirectory out;
+	const std::string png = out.path() + "/no-such-folder/hardware-off-1.png";
+	const Ended run = runCommand(buildDirectory(), "./hwskinbench --run hardware 2 in-step 1 0 1 " + png + " ''");
+	EXPECT_EQ(1, run.ExitCode) << run.Output;
+	EXPECT_NE(std::string::npos, run.Output.find("The screenshot " + png + " could not be written.\n")) << run.Output;
 }

@@ -20,12 +20,17 @@ struct BenchRun
 	std::string Mode, Lighting, Crowd;
 	int Characters;
 	double Fps;
+	std::string Drawn = ""; // the skinning that drew the run; empty: its mode
 };
 
 const std::vector<std::string> Columns = { "mode", "lighting", "characters", "frames", "seconds", "fps",
 	"cpu_ms_per_frame", "ratio_to_none" };
 const std::vector<std::string> ColumnsWithCrowd = { "mode", "lighting", "crowd", "characters", "frames",
 	"seconds", "fps", "cpu_ms_per_frame", "ratio_to_none" };
+// The benchmark's table as it is written now.
+const std::vector<std::string> AllColumns = { "mode", "drawn", "lighting", "crowd", "characters", "frames",
+	"seconds", "fps", "fps_min", "fps_max", "cpu_ms_per_frame", "minor_faults_per_frame", "system_share",
+	"ratio_to_none" };
 
 // Every mode with both lightings at each size; frame rates fall with size.
 std::vector<BenchRun> inStepRuns(const std::vector<int>& sizes)
@@ -54,6 +59,8 @@ std::string cell(const BenchRun& run, const std::string& column)
 		return std::to_string(run.Characters);
 	if (column == "fps")
 		return std::to_string(run.Fps);
+	if (column == "drawn")
+		return run.Drawn.empty() ? run.Mode : run.Drawn;
 	return "1";
 }
 
@@ -66,9 +73,8 @@ protected:
 			image->drop();
 	}
 
-	// Runs the chart script on a table of these columns and runs; returns
-	// what it printed and its exit code.
-	std::string draw(const std::string& name, const std::vector<std::string>& columns,
+	// Runs the chart script on a table of these columns and runs.
+	Ended draw(const std::string& name, const std::vector<std::string>& columns,
 		const std::vector<BenchRun>& runs)
 	{
 		std::ofstream csv(Directory + "/" + name + ".csv");
@@ -82,16 +88,15 @@ protected:
 			csv << "\n";
 		}
 		csv.close();
-		return commandOutput(std::string(BENCH_CHART) + " " + Directory + "/" + name + ".csv " + Directory
-			+ "/" + name + ".png 2>&1; echo \"exit $?\"");
+		return runCommand(Directory, std::string(BENCH_CHART) + " " + name + ".csv " + name + ".png");
 	}
 
 	// The chart of a table, which must be drawn.
 	irr::video::IImage* chart(const std::string& name, const std::vector<std::string>& columns,
 		const std::vector<BenchRun>& runs)
 	{
-		const std::string output = draw(name, columns, runs);
-		EXPECT_EQ("exit 0\n", output);
+		const Ended drawn = draw(name, columns, runs);
+		EXPECT_EQ(0, drawn.ExitCode) << drawn.Output;
 		irr::video::IImage* image = loadImage(Directory + "/" + name + ".png");
 		if (image)
 			Images.push_back(image);
@@ -111,7 +116,7 @@ TEST_F(BenchChart, ReadsTheColumnsByName)
 	ASSERT_TRUE(plain);
 	EXPECT_GT(fractionNotColour(plain, irr::video::SColor(0xffffffff), 8), 0.02) << "something is drawn";
 	for (const std::vector<std::string>& columns :
-		{ ColumnsWithCrowd, std::vector<std::string>{ "fps", "ratio_to_none", "characters", "lighting", "mode" } })
+		{ ColumnsWithCrowd, AllColumns, std::vector<std::string>{ "fps", "ratio_to_none", "characters", "lighting", "mode" } })
 	{
 		SCOPED_TRACE(columns.front());
 		irr::video::IImage* other = chart("other-" + columns.front(), columns, runs);
@@ -172,6 +177,33 @@ TEST_F(BenchChart, OneCrowdSizeShowsEveryModeAsAPoint)
 	}
 }
 
+// A run drawn by another skinning than its mode's would put that skinning's
+// frame rate on the mode's line: the chart leaves it out, and says so.
+TEST_F(BenchChart, LeavesOutRunsOfAModeThatDidNotRun)
+{
+	const std::vector<BenchRun> runs = inStepRuns({ 42, 168, 672 });
+	std::vector<BenchRun> withoutHardware, marked = runs;
+	for (BenchRun& run : marked)
+		if (run.Mode == "hardware")
+		{
+			run.Drawn = "engine";
+			run.Fps *= 0.5;
+		}
+		else
+			withoutHardware.push_back(run);
+	irr::video::IImage* all = chart("all", AllColumns, runs);
+	irr::video::IImage* left = chart("without-hardware", AllColumns, withoutHardware);
+	const Ended drawn = draw("marked", AllColumns, marked);
+	EXPECT_EQ(0, drawn.ExitCode) << drawn.Output;
+	irr::video::IImage* leftOut = loadImage(Directory + "/marked.png");
+	ASSERT_TRUE(all && left && leftOut);
+	Images.push_back(leftOut);
+	EXPECT_GT(differingFraction(all, left, 8), 0.005) << "the hardware lines show";
+	EXPECT_EQ(0.0, differingFraction(left, leftOut, 0));
+	EXPECT_NE(std::string::npos, drawn.Output.find("left out: the hardware run of 168 characters, lighting on, "
+		"drawn by engine")) << drawn.Output;
+}
+
 TEST_F(BenchChart, RefusesATableItCannotDraw)
 {
 	struct Case
@@ -189,8 +221,8 @@ TEST_F(BenchChart, RefusesATableItCannotDraw)
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.Name);
-		const std::string output = draw(c.Name, c.Columns, c.Runs);
-		EXPECT_NE(std::string::npos, output.find(c.Message)) << output;
-		EXPECT_EQ(std::string::npos, output.find("exit 0")) << output;
+		const Ended drawn = draw(c.Name, c.Columns, c.Runs);
+		EXPECT_NE(std::string::npos, drawn.Output.find(c.Message)) << drawn.Output;
+		EXPECT_EQ(1, drawn.ExitCode) << drawn.Output;
 	}
 }

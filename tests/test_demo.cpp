@@ -250,8 +250,8 @@ struct RunCase : NamedCase
 {
 	const char* Answers;
 	const char* Caption; // the caption up to the frame rate
-	const char* Output;  // a pattern expected on standard output after the prompts
-	const char* Message; // expected on standard error, or empty
+	const char* Output;  // a pattern expected on standard output (see expectConsole)
+	const char* Message; // all of standard error
 	std::vector<std::string> Arguments = {};
 };
 
@@ -270,32 +270,32 @@ TEST_P(Program, ShowsTheCrowdAndEndsWhenTheWindowIsClosed)
 	const std::string title = demo.title(window);
 	EXPECT_EQ(0u, title.find(c.Caption)) << title;
 	EXPECT_NE(std::string::npos, title.find_first_of("0123456789", strlen(c.Caption))) << title;
-	// Two screenshots a second apart: the crowd is drawn, and it moves.
-	video::IImage* pictures[2] = {};
-	for (int i = 0; i < 2; ++i)
-	{
-		if (i == 1)
-			std::this_thread::sleep_for(std::chrono::seconds(1));
-		const std::string file = "/tmp/demo-" + std::string(c.Name) + "-" + std::to_string(i) + ".png";
-		ASSERT_TRUE(demo.screenshot(window, file));
-		pictures[i] = loadImage(file);
-		ASSERT_TRUE(pictures[i]);
-		EXPECT_EQ(core::dimension2du(640, 480), pictures[i]->getDimension());
-		EXPECT_GT(fractionNotColour(pictures[i], ClearColour, 8), 0.05) << "the crowd covers part of the window";
-		EXPECT_GT(1.0 - fractionNotColour(pictures[i], ClearColour, 8), 0.2) << "the clear colour shows between them";
-	}
-	EXPECT_GT(differingFraction(pictures[0], pictures[1], 8), 0.01);
-	pictures[0]->drop();
-	pictures[1]->drop();
+	// The crowd is drawn, and it moves: a later screenshot differs. A loaded
+	// machine draws slowly, so the change is waited for.
+	const TemporaryDirectory folder;
+	int shots = 0;
+	const auto screenshot = [&]() -> video::IImage* {
+		const std::string file = folder.file(("window-" + std::to_string(++shots) + ".png").c_str()).string();
+		return demo.screenshot(window, file) ? loadImage(file) : nullptr;
+	};
+	video::IImage* first = screenshot();
+	ASSERT_TRUE(first);
+	EXPECT_EQ(core::dimension2du(640, 480), first->getDimension());
+	EXPECT_GT(fractionNotColour(first, ClearColour, 8), 0.05) << "the crowd covers part of the window";
+	EXPECT_GT(1.0 - fractionNotColour(first, ClearColour, 8), 0.2) << "the clear colour shows between them";
+	EXPECT_TRUE(waitFor([&] {
+		video::IImage* later = screenshot();
+		const bool moved = later && differingFraction(first, later, 8) > 0.01;
+		if (later)
+			later->drop();
+		return moved;
+	}, 60)) << "the crowd moves";
+	first->drop();
 
 	demo.close(window);
 	EXPECT_EQ(0, demo.wait(10));
 	EXPECT_EQ(0u, demo.output().find(AllPrompts)) << demo.output();
-	EXPECT_TRUE(std::regex_search(demo.output().substr(AllPrompts.size()), std::regex(c.Output))) << demo.output();
-	if (*c.Message)
-	{
-		EXPECT_NE(std::string::npos, demo.errors().find(c.Message)) << demo.errors();
-	}
+	expectConsole(demo, c.Output, c.Message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, Program, ::testing::Values(
@@ -360,7 +360,7 @@ TEST_P(CommandLine, SetsTheCrowdOrEndsTheProgram)
 	const CommandLineCase& c = GetParam();
 	std::vector<const char*> argv = { "hwskinning" };
 	argv.insert(argv.end(), c.Arguments.begin(), c.Arguments.end());
-	RunOptions options{ '2', '1', '1' };
+	RunOptions options{ 'd', 's', 'l' };
 	std::ostringstream out, err;
 	EXPECT_EQ(c.ExitCode, readCommandLine(int(argv.size()), argv.data(), options, out, err));
 	EXPECT_EQ(c.OutOfStep, options.OutOfStep);
@@ -368,7 +368,10 @@ TEST_P(CommandLine, SetsTheCrowdOrEndsTheProgram)
 	EXPECT_EQ(c.DualQuaternion, options.DualQuaternion);
 	EXPECT_EQ(c.Out, out.str());
 	EXPECT_EQ(c.Err, err.str());
-	EXPECT_EQ('1', options.SkinningKey) << "the answers are the dialogue's";
+	// The dialogue's answers, which come before or after it, are left alone.
+	EXPECT_EQ('d', options.DriverKey);
+	EXPECT_EQ('s', options.SkinningKey);
+	EXPECT_EQ('l', options.LightingKey);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::Values(

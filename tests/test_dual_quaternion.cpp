@@ -6,7 +6,7 @@
 #include "DualQuaternion.h"
 #include "support/Cases.h"
 #include "support/Fixtures.h"
-#include "support/SkinningReference.h"
+#include "SkinningReference.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "support/Console.h"
 #include "support/Fixtures.h"
 #include "support/Pictures.h"
-#include "support/SkinningReference.h"
+#include "SkinningReference.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +69,7 @@ protected:
 	}
 
 	// A frame of the crowd of `model` (null: our dwarf), skinned as `how`
-	// says; saved as /tmp/<picture>-<case>-<how>.png. What the demo prints
+	// says; kept (keepPicture) as <picture>-<case>-<how>. What the demo prints
 	// goes to `printed` and `errors` when given.
 	video::IImage* render(const xfile::Model* model, const char* picture, const Skinning& how,
 		std::string* printed = nullptr, std::string* errors = nullptr)
@@ -98,7 +98,7 @@ protected:
 		if (frame)
 		{
 			Images.push_back(frame);
-			saveImage(frame, std::string("/tmp/") + picture + "-" + GetParam().Name + "-" + how.Name + ".png");
+			keepPicture(frame, std::string(picture) + "-" + GetParam().Name + "-" + how.Name);
 		}
 		return frame;
 	}

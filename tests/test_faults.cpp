@@ -35,7 +35,8 @@ std::string showAndClose(DemoProcess& demo, const std::string& name)
 	if (!window)
 		return "";
 	std::this_thread::sleep_for(std::chrono::seconds(1));
-	const std::string file = "/tmp/demo-faults-" + name + ".png";
+	const TemporaryDirectory folder;
+	const std::string file = folder.file((name + ".png").c_str()).string();
 	EXPECT_TRUE(demo.screenshot(window, file));
 	if (video::IImage* picture = loadImage(file))
 	{
@@ -49,6 +50,7 @@ std::string showAndClose(DemoProcess& demo, const std::string& name)
 	EXPECT_EQ(0, demo.wait(30)) << demo.errors();
 	return title;
 }
+
 
 
 // --- A model that cannot be used: exit code 1 with a message naming it.
@@ -97,13 +99,15 @@ struct OddModel : NamedCase
 {
 	std::string (*Model)();
 	const char* Answers;
-	const char* Output;  // a pattern expected on standard output
-	const char* Message; // expected on standard error, or empty
+	const char* Output;  // a pattern expected on standard output (see expectConsole)
+	const char* Message; // all of standard error
 };
 
 class OddModelRun : public ::testing::TestWithParam<OddModel>
 {
 };
+
+const char* const NoJoints = "The character model \"dwarf.x\" has no joints: it is drawn without skinning.\n";
 
 std::string sixtyJointModel()
 {
@@ -124,16 +128,14 @@ TEST_P(OddModelRun, SaysSoAndStillDrawsTheCrowd)
 	writeFile(copy.file("dwarf.x"), c.Model());
 	DemoProcess demo(c.Answers, copy.path());
 	showAndClose(demo, c.Name);
-	EXPECT_TRUE(std::regex_search(demo.output(), std::regex(c.Output))) << demo.output();
-	EXPECT_NE(std::string::npos, demo.errors().find(c.Message)) << demo.errors();
-	EXPECT_EQ(std::string::npos, demo.errors().find("pull nothing")) << "every joint is skinned: " << demo.errors();
+	expectConsole(demo, c.Output, c.Message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, OddModelRun, ::testing::Values(
 	// The engine loads a static model as a skinned mesh without joints.
 	OddModel{ "StaticWithHardwareSkinning", staticModel, "2\n1\n2\n",
-		"\nJoint Num: 0, current limit is [0-9]+ joints\\.\n", "" },
-	OddModel{ "StaticWithoutSkinning", staticModel, "2\n3\n2\n", "", "" },
+		"\nJoint Num: 0, current limit is [0-9]+ joints\\.\n", NoJoints },
+	OddModel{ "StaticWithoutSkinning", staticModel, "2\n3\n2\n", "", NoJoints },
 	OddModel{ "SixtyJointsWithHardwareSkinning", sixtyJointModel, "2\n1\n2\n",
 		"\nJoint Num: 60, current limit is [0-9]+ joints\\.\n", "" },
 	OddModel{ "ThreeHundredJointsWithHardwareSkinning", threeHundredJointModel, "2\n1\n2\n",
@@ -241,8 +243,8 @@ struct OddInput : NamedCase
 {
 	std::string Input;
 	bool CaptionNote;    // the second answer was '2'
-	const char* Output;  // a pattern expected on standard output
-	const char* Message; // expected on standard error, or empty
+	const char* Output;  // a pattern expected on standard output (see expectConsole)
+	const char* Message; // all of standard error
 };
 
 class OddInputRun : public ::testing::TestWithParam<OddInput>
@@ -268,9 +270,7 @@ TEST_P(OddInputRun, TakesOneCharacterPerQuestion)
 	DemoProcess demo(c.Input);
 	const std::string title = showAndClose(demo, c.Name);
 	EXPECT_EQ(c.CaptionNote, title.find("(Hardware Skinning is disabled)") != std::string::npos) << title;
-	EXPECT_TRUE(std::regex_search(demo.output(), std::regex(c.Output))) << demo.output();
-	EXPECT_NE(std::string::npos, demo.errors().find(c.Message)) << demo.errors();
-	EXPECT_EQ(std::string::npos, demo.errors().find("pull nothing")) << "every joint is skinned: " << demo.errors();
+	expectConsole(demo, c.Output, c.Message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, OddInputRun, ::testing::Values(

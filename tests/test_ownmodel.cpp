@@ -171,7 +171,6 @@ TEST_P(FramingOfBox, ScalesByTheLargestExtentAndStandsOnTheFloor)
 	const Framing framing = framingFor(c.Box);
 	EXPECT_NEAR(c.Scale, framing.Scale, 0.022f * c.Scale);
 	EXPECT_NEAR(c.Floor, framing.Floor, 60.f * c.Scale / 32.f);
-	EXPECT_EQ(c.Box.getCenter(), framing.Centre);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, FramingOfBox, ::testing::Values(
@@ -188,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(Boxes, FramingOfBox, ::testing::Values(
 namespace
 {
 // The share of the demo's window that is not the clear colour, two seconds
-// after it opened, with the given arguments; the screenshot is kept.
+// after it opened, with the given arguments; the screenshot is kept
+// (keepPicture).
 double shareOfWindow(const std::vector<std::string>& arguments, const std::string& name)
 {
 	DemoProcess demo("2\n1\n2\n", "", "", arguments);
@@ -197,11 +197,13 @@ double shareOfWindow(const std::vector<std::string>& arguments, const std::strin
 	if (!window)
 		return 0;
 	std::this_thread::sleep_for(std::chrono::seconds(2));
-	const std::string file = "/tmp/ownmodel-" + name + ".png";
+	const TemporaryDirectory folder;
+	const std::string file = folder.file("window.png").string();
 	EXPECT_TRUE(demo.screenshot(window, file));
 	double share = 0;
 	if (video::IImage* picture = loadImage(file))
 	{
+		keepPicture(picture, "ownmodel-" + name);
 		share = fractionNotColour(picture, ClearColour, 8);
 		picture->drop();
 	}
@@ -242,7 +244,7 @@ TEST(OwnModelCrowd, StillFramesOfBothSizesMatch)
 		video::IImage* frame = 0;
 		printedBy([&] { frame = renderCrowd(options, &error); });
 		ASSERT_TRUE(frame) << "no OpenGL display";
-		saveImage(frame, "/tmp/ownmodel-still-" + std::to_string(int(heights[i])) + ".png");
+		keepPicture(frame, "ownmodel-still-" + std::to_string(int(heights[i])));
 		shares[i] = fractionNotColour(frame, ClearColour, 8);
 		frame->drop();
 	}
@@ -374,9 +376,10 @@ TEST(SkinCheckReport, CountsInfluencesAndWeightsOfEveryVertex)
 }
 
 // With --dual-quaternion, the hardware picture blends the joints as dual
-// quaternions and the engine's stays linear: on the twisted tube the two
-// part, and the report says by how much.
-TEST(SkinCheck, DualQuaternionHardwareIsComparedWithTheEnginesLinearBlend)
+// quaternions and is judged against the tube skinned that way on the CPU;
+// the report also says how far it is from the engine's linear blend, which
+// pinches the twisted tube.
+TEST(SkinCheck, DualQuaternionHardwareIsJudgedAgainstTheDualQuaternionReference)
 {
 	TemporaryDirectory directory;
 	writeFile(directory.file("tube.x"), xfile::toText(figure::twistedTube(150)));
@@ -384,6 +387,7 @@ TEST(SkinCheck, DualQuaternionHardwareIsComparedWithTheEnginesLinearBlend)
 	const Ended blended = runIn(directory.path(), "skincheck", "tube.x --frame 30 --dual-quaternion --out blended");
 	EXPECT_EQ(0, linear.ExitCode) << linear.Output;
 	EXPECT_TRUE(contains(linear.Output, "Hardware skinning blends the joints linearly.\n")) << linear.Output;
+	EXPECT_FALSE(fs::exists(directory.file("linear") / "dual-quaternion.png")) << "no reference for the linear blend";
 	EXPECT_EQ(0, blended.ExitCode) << blended.Output;
 	EXPECT_TRUE(contains(blended.Output, "Hardware skinning blends the joints as dual quaternions.\n")) << blended.Output;
 	std::smatch share;
@@ -391,16 +395,45 @@ TEST(SkinCheck, DualQuaternionHardwareIsComparedWithTheEnginesLinearBlend)
 		"Hardware skinning's dual quaternion blend and the engine's linear blend differ on ([0-9.]+)% of the character's pixels\\.")))
 		<< blended.Output;
 	EXPECT_GT(std::stod(share[1]), 5.0) << "the linear blend pinches the tube";
+	ASSERT_TRUE(std::regex_search(blended.Output, share, std::regex("Hardware skinning and the dual quaternion reference "
+		"\\(dual-quaternion\\.png, skinned on the CPU\\) differ on ([0-9.]+)% of the character's pixels: hardware "
+		"skinning blends it as dual quaternions should\\.\n")))
+		<< blended.Output;
+	EXPECT_LT(std::stod(share[1]), 1.0);
 
-	video::IImage* pictures[4] = { loadImage(directory.path() + "/linear/engine.png"),
-		loadImage(directory.path() + "/blended/engine.png"), loadImage(directory.path() + "/linear/hardware.png"),
-		loadImage(directory.path() + "/blended/hardware.png") };
-	for (video::IImage* picture : pictures)
-		ASSERT_TRUE(picture);
-	EXPECT_EQ(0.0, differingFraction(pictures[0], pictures[1], 0)) << "the engine's picture stays linear";
-	EXPECT_GT(differingFraction(pictures[2], pictures[3], 8), 0.01) << "the hardware picture is another blend";
-	for (video::IImage* picture : pictures)
+	// The reference is an independent picture of the same blend: it matches
+	// the hardware picture, and not the engine's.
+	video::IImage* hardware = loadImage(directory.path() + "/blended/hardware.png");
+	video::IImage* reference = loadImage(directory.path() + "/blended/dual-quaternion.png");
+	video::IImage* engine = loadImage(directory.path() + "/blended/engine.png");
+	ASSERT_TRUE(hardware && reference && engine);
+	EXPECT_GT(fractionNotColour(reference, ClearColour, 8), 0.01) << "the tube is in the reference picture";
+	EXPECT_LT(differingFraction(hardware, reference, 8), 0.005);
+	EXPECT_GT(differingFraction(engine, reference, 8), 0.01);
+	for (video::IImage* picture : { hardware, reference, engine })
 		picture->drop();
+}
+
+// A dual quaternion program that blends wrongly is caught: here the vertex
+// program leaves the blend unnormalised, which shrinks a vertex between
+// joints that turn apart. skincheck reads the vertex programs beside itself,
+// so a copy of it runs beside the broken one.
+TEST(SkinCheck, DualQuaternionProgramThatBlendsWronglyFails)
+{
+	WorkingCopy copy;
+	const std::string normalise = "float scale = inversesqrt(length2);";
+	std::string program = readFile(copy.file("HWSkinV.glsl"));
+	ASSERT_NE(std::string::npos, program.find(normalise)) << "the program's normalisation has changed";
+	program.replace(program.find(normalise), normalise.size(), "float scale = 1.0;");
+	writeFile(copy.file("HWSkinV.glsl"), program);
+	fs::copy_file(fs::path(buildDirectory()) / "skincheck", copy.file("skincheck"));
+	fs::permissions(copy.file("skincheck"), fs::perms::owner_exec, fs::perm_options::add);
+	writeFile(copy.file("tube.x"), xfile::toText(figure::twistedTube(150)));
+
+	const Ended run = runCommand(copy.path(), "./skincheck tube.x --frame 30 --dual-quaternion --out pictures");
+	EXPECT_EQ(1, run.ExitCode) << run.Output;
+	EXPECT_TRUE(contains(run.Output, "over 1%: hardware skinning does not blend this character as dual quaternions "
+		"should.\n")) << run.Output;
 }
 
 TEST(SkinCheck, LightingOnIsSaid)
@@ -607,10 +640,10 @@ TEST(ChildProcess, ReportsHowTheChildEnded)
 	EXPECT_EQ(ChildResult::Signalled, crashed.End);
 	EXPECT_EQ(SIGSEGV, crashed.Code);
 
-	const auto start = std::chrono::steady_clock::now();
+	// A child left to run would end by itself (Exited): stopped at the
+	// deadline, it ends as TimedOut.
 	ChildResult hung = runChild({ "/bin/sleep", "30" }, 0.5);
 	EXPECT_EQ(ChildResult::TimedOut, hung.End);
-	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "stopped at the deadline";
 
 	// A child that closes its output and goes on is stopped at the deadline too.
 	ChildResult quiet = runChild({ "/bin/sh", "-c", "exec >&- 2>&-; sleep 30" }, 0.5);
@@ -636,8 +669,9 @@ TEST(StaticModel, DrawnWithoutSkinningWithANote)
 	const unsigned long window = demo.findWindow();
 	ASSERT_NE(0u, window) << demo.errors();
 	std::this_thread::sleep_for(std::chrono::seconds(1));
-	ASSERT_TRUE(demo.screenshot(window, "/tmp/ownmodel-static.png"));
-	video::IImage* picture = loadImage("/tmp/ownmodel-static.png");
+	const std::string file = directory.file("window.png").string();
+	ASSERT_TRUE(demo.screenshot(window, file));
+	video::IImage* picture = loadImage(file);
 	ASSERT_TRUE(picture);
 	EXPECT_GT(fractionNotColour(picture, ClearColour, 8), 0.05) << "the boxes are drawn";
 	picture->drop();

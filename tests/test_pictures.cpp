@@ -103,10 +103,10 @@ protected:
 		Engine = renderMode('2');
 		BindPose = renderMode('3');
 		ASSERT_TRUE(Hardware && Engine && BindPose) << "no OpenGL display";
-		const std::string prefix = std::string("/tmp/crowd-") + GetParam().Name;
-		saveImage(Hardware, prefix + "-hardware.png");
-		saveImage(Engine, prefix + "-engine.png");
-		saveImage(BindPose, prefix + "-bindpose.png");
+		const std::string prefix = std::string("crowd-") + GetParam().Name;
+		keepPicture(Hardware, prefix + "-hardware");
+		keepPicture(Engine, prefix + "-engine");
+		keepPicture(BindPose, prefix + "-bindpose");
 	}
 
 	void TearDown() override
@@ -218,7 +218,7 @@ TEST_P(CrowdOutOfStep, DiffersFromTheCrowdInStep)
 {
 	video::IImage* inStep = render('2', false);
 	ASSERT_TRUE(inStep);
-	saveImage(inStep, std::string("/tmp/crowd-") + GetParam().Name + "-engine-in-step.png");
+	keepPicture(inStep, std::string("crowd-") + GetParam().Name + "-engine-in-step");
 	const double inStepVsOutOfStep = differingFraction(inStep, Engine, 8);
 	printf("%s: in step vs out of step %.4f\n", GetParam().Name, inStepVsOutOfStep);
 	EXPECT_GT(inStepVsOutOfStep, 0.03);

@@ -9,10 +9,10 @@
 #include "support/Console.h"
 #include "support/DemoProcess.h"
 #include "support/StandIns.h"
+#include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -320,11 +320,8 @@ TEST_F(SkinningTest, Direct3D9VertexInputIsWhatThePackedVertexHolds)
 	EXPECT_EQ(core::vector3df(0.75f, 0.25f, 0), vertex.Tangent);
 	EXPECT_EQ(core::vector3df(0.4f, 0.2f, 0.8f), vertex.Binormal);
 
-	std::ifstream file("HWSkin.hlsl");
-	std::stringstream text;
-	text << file.rdbuf();
 	std::smatch block;
-	const std::string source = text.str();
+	const std::string source = readFile("HWSkin.hlsl");
 	ASSERT_TRUE(std::regex_search(source, block, std::regex("struct VertexInput\\s*\\{([^}]*)\\}")));
 	std::map<std::string, std::string> inputs; // semantic -> type
 	const std::string members = block[1];
@@ -1000,9 +997,12 @@ TEST_F(Chunks, ATriangleNeedingMoreJointsThanAPaletteKeepsTheFirstAndSaysSo)
 
 namespace
 {
-std::string compileWithGlslang(const std::string& options, const std::string& file)
+// glslang on a vertex program of the build directory, run in a temporary
+// folder, which takes what it writes.
+Ended compileWithGlslang(const std::string& options, const std::string& file)
 {
-	return commandOutput(std::string(GLSLANG_BIN) + " " + options + " " + file + " 2>&1; echo exit=$?");
+	const TemporaryDirectory out;
+	return runCommand(out.path(), std::string(GLSLANG_BIN) + " " + options + " " + buildDirectory() + "/" + file);
 }
 
 // The program's numbers, which the compiler keeps in constant registers too:
@@ -1032,9 +1032,10 @@ TEST_P(LargestPalette, Direct3D9LargestLitPaletteFitsVs20)
 {
 	const u32 rows = GetParam().Rows;
 	const u32 joints = direct3D9PaletteSize(rows);
-	const std::string output = compileWithGlslang("-D -V -S vert -e vertexMain -q -o HWSkin-largest.spv -DLighting=1 -DMaxJoints="
+	const Ended compiled = compileWithGlslang("-D -V -S vert -e vertexMain -q -o HWSkin-largest.spv -DLighting=1 -DMaxJoints="
 		+ std::to_string(joints) + (GetParam().DualQuaternion ? " -DDualQuaternion=1" : ""), "HWSkin.hlsl");
-	ASSERT_NE(std::string::npos, output.find("exit=0")) << output;
+	const std::string& output = compiled.Output;
+	ASSERT_EQ(0, compiled.ExitCode) << output;
 
 	// Every constant the callback sets, at its size, in the program's layout.
 	attach(video::EDT_DIRECT3D9, true, 17, joints, GetParam().DualQuaternion);
@@ -1054,10 +1055,7 @@ TEST_P(LargestPalette, Direct3D9LargestLitPaletteFitsVs20)
 	ASSERT_TRUE(std::regex_search(output, block, std::regex("\\$Global: offset -?\\d+, type \\w+, size (\\d+)")));
 	EXPECT_EQ(uniformRegisters, std::stoul(block[1]) / 16) << "the program has no constants the callback leaves unset";
 
-	std::ifstream file("HWSkin.hlsl");
-	std::stringstream text;
-	text << file.rdbuf();
-	const u32 literals = literalRegisters(text.str());
+	const u32 literals = literalRegisters(readFile("HWSkin.hlsl"));
 	const u32 used = uniformRegisters + literals;
 	RecordProperty("Registers", std::to_string(used));
 	printf("%u joints: %u of vs_2_0's 256 constant registers\n", joints, used);
@@ -1076,10 +1074,7 @@ INSTANTIATE_TEST_SUITE_P(Blends, LargestPalette, ::testing::Values(
 // Wine): here its text is held to the registers the callback fills.
 TEST(AssemblyProgram, ReadsTheRegistersTheCallbackFills)
 {
-	std::ifstream file("HWSkin.vsh");
-	std::stringstream text;
-	text << file.rdbuf();
-	const std::string program = text.str();
+	const std::string program = readFile("HWSkin.vsh");
 	ASSERT_EQ(0u, program.find("vs_2_0\n"));
 
 	const u32 sceneEnd = SceneColourConstant.Register + SceneColourConstant.Registers;
@@ -1135,9 +1130,9 @@ class VertexProgram : public ::testing::TestWithParam<CompileCase>
 
 TEST_P(VertexProgram, CompilesAtItsPaletteSize)
 {
-	const std::string output = compileWithGlslang(std::string(GetParam().Options) + " -DMaxJoints="
+	const Ended compiled = compileWithGlslang(std::string(GetParam().Options) + " -DMaxJoints="
 		+ std::to_string(GetParam().Joints), GetParam().File);
-	EXPECT_NE(std::string::npos, output.find("exit=0")) << output;
+	EXPECT_EQ(0, compiled.ExitCode) << compiled.Output;
 }
 
 // Each program in both blends, the dual quaternion blend with the palette of

@@ -71,8 +71,8 @@ protected:
 struct WineRun : NamedCase
 {
 	const char* Answers;
-	const char* Caption; // the caption up to the frame rate
-	const char* Output;  // expected on standard output, or empty
+	const char* Caption;   // the caption up to the frame rate
+	bool HardwareSkinning; // the console says "Joint Num: ..."
 };
 
 class WindowsDemoUnderWine : public UnderWine, public ::testing::WithParamInterface<WineRun>
@@ -89,7 +89,8 @@ TEST_P(WindowsDemoUnderWine, ShowsTheCrowdAndEndsWhenTheWindowIsClosed)
 
 	const std::string title = demo.title(window);
 	EXPECT_EQ(0u, title.find(c.Caption)) << title;
-	const std::string file = "/tmp/wine-" + std::string(c.Name) + ".png";
+	const TemporaryDirectory folder;
+	const std::string file = folder.file("window.png").string();
 	ASSERT_TRUE(demo.screenshot(window, file));
 	video::IImage* picture = loadImage(file);
 	ASSERT_TRUE(picture);
@@ -100,19 +101,19 @@ TEST_P(WindowsDemoUnderWine, ShowsTheCrowdAndEndsWhenTheWindowIsClosed)
 
 	demo.close(window);
 	EXPECT_EQ(0, demo.wait(30)) << demo.errors();
-	EXPECT_NE(std::string::npos, demo.output().find(c.Output)) << demo.output();
+	EXPECT_EQ(c.HardwareSkinning, demo.output().find("\nJoint Num: ") != std::string::npos) << demo.output();
 	EXPECT_EQ(std::string::npos, demo.errors().find("is not available")) << "the renderer asked for: " << demo.errors();
 	EXPECT_EQ(std::string::npos, demo.errors().find("the engine skins the crowd instead")) << demo.errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, WindowsDemoUnderWine, ::testing::Values(
-	WineRun{ "OpenGLHardwareSkinningLit", "2\n1\n1\n", "Hardware Skinning example FPS:", "Joint Num: " },
+	WineRun{ "OpenGLHardwareSkinningLit", "2\n1\n1\n", "Hardware Skinning example FPS:", true },
 	WineRun{ "Direct3DEngineSkinning", "1\n2\n2\n", "Hardware Skinning example(Hardware Skinning is disabled) FPS:",
-		"" },
+		false },
 	// Wine's HLSL compiler fails on the program: its assembly twin skins
 	// (the pictures are checked by skincheck below).
-	WineRun{ "Direct3DHardwareSkinning", "1\n1\n2\n", "Hardware Skinning example FPS:", "Joint Num: " },
-	WineRun{ "Direct3DHardwareSkinningLit", "1\n1\n1\n", "Hardware Skinning example FPS:", "Joint Num: " }),
+	WineRun{ "Direct3DHardwareSkinning", "1\n1\n2\n", "Hardware Skinning example FPS:", true },
+	WineRun{ "Direct3DHardwareSkinningLit", "1\n1\n1\n", "Hardware Skinning example FPS:", true }),
 	caseName<WineRun>);
 } // namespace
 
@@ -139,12 +140,11 @@ TEST_P(DamagedModelUnderWine, DemoEndsWithTheMessageAndExitCodeOne)
 	const WindowsModelFile& c = GetParam();
 	TemporaryDirectory directory;
 	writeFile(directory.file(c.File), c.Make());
-	const auto start = std::chrono::steady_clock::now();
 	DemoProcess demo("2\n1\n2\n", directory.path(), "", { "--model", c.File },
 		underWine(WindowsDirectory + "/hwskinning.exe"));
 	EXPECT_EQ(1, demo.wait(60)) << "not a crash, not a hang: " << demo.errors();
-	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-	EXPECT_LT(seconds, 20) << "the child's deadline is 30 s: nothing waited for a debugger";
+	// A child held by a debugger would reach its deadline, and the message
+	// would say that the file did not load in time, not how it crashed.
 	const std::string message = std::string("The character model \"") + c.File + "\" " + c.Message;
 	EXPECT_NE(std::string::npos, demo.errors().find(message)) << demo.errors();
 	EXPECT_EQ("", demo.output()) << "it ends before the questions";
@@ -330,7 +330,8 @@ TEST_F(UnderWine, SkinCheckWithDirect3D9DualQuaternionsDrawsOrSaysWhyNot)
 	{
 		EXPECT_EQ(2, run.Code) << run.Output;
 		EXPECT_NE(std::string::npos, run.Output.find("hardware skinning could not be set up")) << run.Output;
-		return;
+		GTEST_SKIP() << "This HLSL compiler (Wine's) cannot build HWSkin.hlsl, and the dual quaternion blend has no "
+			"assembly twin: its pictures were not compared.";
 	}
 	// The figure's joints do not twist: both blends draw it alike.
 	EXPECT_EQ(0, run.Code) << run.Output;

@@ -2,17 +2,25 @@
 // described (joints, weights, materials, vertex colours, animation).
 
 #include "XFile.h"
+#include "support/DemoProcess.h"
+#include "support/TemporaryDirectory.h"
 
 #include <irrlicht.h>
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <locale>
 #include <map>
 #include <tuple>
 
 using namespace irr;
+
+namespace fs = std::filesystem;
 
 namespace
 {
@@ -222,7 +230,10 @@ TEST_F(XFileLoad, StaticMeshHasNoJoints)
 	EXPECT_EQ(mesh->getMeshBuffer(0)->getIndexCount(), 3u);
 }
 
-// A decimal comma in the program's locale does not reach the file.
+// A decimal comma in the program's locales, C (printf) and C++ (streams),
+// does not reach the file. The German locale is compiled for the test into
+// a folder of its own (a name with a slash: without one, localedef would add
+// it to the system's locales), as a machine may have none but C installed.
 struct DecimalComma : std::numpunct<char>
 {
 	char do_decimal_point() const override { return ','; }
@@ -231,9 +242,21 @@ struct DecimalComma : std::numpunct<char>
 TEST(XFileText, IsTheSameInAnotherLocale)
 {
 	const std::string plain = xfile::toText(tube());
-	const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new DecimalComma));
+	const TemporaryDirectory locales;
+	const Ended compiled = runCommand(locales.path(), "localedef -i de_DE -f UTF-8 ./de_DE.UTF-8");
+	ASSERT_TRUE(fs::exists(locales.file("de_DE.UTF-8"))) << compiled.Output;
+	setenv("LOCPATH", locales.path().c_str(), 1);
+	const std::string previousC = setlocale(LC_ALL, nullptr);
+	ASSERT_TRUE(setlocale(LC_ALL, "de_DE.UTF-8"));
+	char half[8];
+	snprintf(half, sizeof half, "%.1f", 0.5);
+	const std::locale previous = std::locale::global(std::locale(std::locale(""), new DecimalComma));
 	const std::string comma = xfile::toText(tube());
 	std::locale::global(previous);
+	setlocale(LC_ALL, previousC.c_str());
+	unsetenv("LOCPATH");
+
+	EXPECT_STREQ("0,5", half) << "printf writes a decimal comma in that locale";
 	EXPECT_TRUE(plain == comma);
 	EXPECT_EQ(plain.rfind("xof 0303txt 0032\n", 0), 0u);
 	EXPECT_NE(plain.find("0.750000"), std::string::npos);

@@ -2,11 +2,16 @@
 
 #include "TemporaryDirectory.h"
 
+#include "ChildProcess.h"
+
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <thread>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -35,6 +40,21 @@ std::string commandOutput(const std::string& command)
 	return result;
 }
 
+void expectConsole(const DemoProcess& demo, const char* output, const std::string& message)
+{
+	if (*output)
+		EXPECT_TRUE(std::regex_search(demo.output(), std::regex(output))) << demo.output();
+	else
+		EXPECT_EQ(std::string::npos, demo.output().find("Joint Num")) << demo.output();
+	EXPECT_EQ(message, demo.errors());
+}
+
+Ended runCommand(const std::string& directory, const std::string& command, double seconds)
+{
+	const ChildResult child = runChild({ "/bin/sh", "-c", "cd '" + directory + "' && " + command }, seconds);
+	return { child.End == ChildResult::Exited ? child.Code : -1, child.Output };
+}
+
 std::string buildDirectory()
 {
 	const std::string demo = DEMO_BIN;
@@ -43,10 +63,7 @@ std::string buildDirectory()
 
 Ended runIn(const std::string& directory, const std::string& program, const std::string& arguments)
 {
-	const std::string output = commandOutput("cd " + directory + " && " + buildDirectory() + "/" + program + " "
-		+ arguments + " 2>&1 </dev/null; echo \"exit $?\"");
-	const size_t last = output.rfind("exit ");
-	return { atoi(output.c_str() + last + 5), output.substr(0, last) };
+	return runCommand(directory, buildDirectory() + "/" + program + " " + arguments);
 }
 
 bool holdDisplay()
@@ -71,10 +88,8 @@ DemoProcess::DemoProcess(const std::string& answers, const std::string& workingD
 	const std::vector<std::string>& program)
 	: Pid(-1), Finished(false), ExitCode(-1)
 {
-	static int counter = 0;
-	const std::string base = "/tmp/demo-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-	OutputFile = base + ".out";
-	ErrorFile = base + ".err";
+	OutputFile = Files.file("output").string();
+	ErrorFile = Files.file("errors").string();
 	const std::string directory = workingDirectory.empty() ? buildDirectory() : workingDirectory;
 	std::vector<char*> argv;
 	for (const std::string& word : program)
@@ -123,8 +138,6 @@ DemoProcess::~DemoProcess()
 		kill(Pid, SIGKILL);
 		waitpid(Pid, 0, 0);
 	}
-	unlink(OutputFile.c_str());
-	unlink(ErrorFile.c_str());
 }
 
 unsigned long DemoProcess::findWindow(double seconds)

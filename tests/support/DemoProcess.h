@@ -3,6 +3,8 @@
 // X server.
 #pragma once
 
+#include "TemporaryDirectory.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,9 +48,15 @@ private:
 	pid_t Pid;
 	bool Finished;
 	int ExitCode;
+	TemporaryDirectory Files; // holds what it prints
 	std::string OutputFile, ErrorFile;
 	std::string XEnvironment; // put before the X helpers' commands
 };
+
+// Expects what the demo said: standard output has a line that matches
+// `output`, or, when it is empty, no "Joint Num" line (hardware skinning was
+// not set up); standard error is exactly `message`.
+void expectConsole(const DemoProcess& demo, const char* output, const std::string& message);
 
 // Asks `done` every 20 ms until it answers true (then true) or `seconds` have
 // passed (then false); with 0 seconds it asks once.
@@ -57,16 +65,20 @@ bool waitFor(const std::function<bool()>& done, double seconds);
 // Runs a shell command and returns what it printed on standard output.
 std::string commandOutput(const std::string& command);
 
-// The build directory, where the demo, its model and vertex programs stand.
-std::string buildDirectory();
-
-// How a program ended: its exit code and its output, standard error after
-// standard output.
+// A command run to its end: its exit code (-1 when it ended otherwise) and
+// what it printed on standard output and standard error.
 struct Ended
 {
 	int ExitCode;
 	std::string Output;
 };
+
+// Runs a shell command line in `directory`, its standard input on the null
+// device, and waits at most `seconds` for it to end.
+Ended runCommand(const std::string& directory, const std::string& command, double seconds = 600);
+
+// The build directory, where the demo, its model and vertex programs stand.
+std::string buildDirectory();
 
 // Runs a program of the build directory in `directory` with the arguments
 // (quoted by the caller where needed), nothing on its standard input.

@@ -47,6 +47,12 @@ void saveImage(video::IImage* image, const std::string& file)
 	device->drop();
 }
 
+void keepPicture(video::IImage* image, const std::string& name)
+{
+	if (const char* folder = getenv("DEMO_TEST_PICTURES"))
+		saveImage(image, std::string(folder) + "/" + name + ".png");
+}
+
 video::IImage* renderCrowd(const RunOptions& options, unsigned* glError, const std::string& workingDirectory,
 	const std::function<void(IrrlichtDevice*)>& prepare)
 {

@@ -22,6 +22,11 @@ irr::video::IImage* loadImage(const std::string& file);
 // Writes an image to a file (PNG for a .png name) with the engine's writers.
 void saveImage(irr::video::IImage* image, const std::string& file);
 
+// Keeps a picture a test drew, for a person to look at, as NAME.png in the
+// folder that the environment variable DEMO_TEST_PICTURES names; without it,
+// nothing is written.
+void keepPicture(irr::video::IImage* image, const std::string& name);
+
 // A frame of the crowd drawn by OpenGL halfway through its walk (out of step,
 // every character further on by its own share, as drawStill puts it), the
 // clock held at 0 so that camera and lights stand still, with the model and

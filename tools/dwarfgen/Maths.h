@@ -1,9 +1,11 @@
 // Vectors and rotations for building the character.
 #pragma once
 
+#include "XFile.h"
+
 #include <cmath>
 
-const float Pi = 3.14159265358979f;
+using xfile::Pi;
 
 inline float radians(float degrees)
 {
@@ -38,16 +40,11 @@ const Vec3 AxisX{1, 0, 0}, AxisY{0, 1, 0}, AxisZ{0, 0, 1};
 // A rotation. Rotating by a positive angle about axis n turns v towards
 // n x v: about the x axis +y turns towards +z, so a positive pitch swings a
 // hanging limb forward (to -z) and leans an upright part back.
-struct Quat
-{
-	float W, X, Y, Z;
-};
+using Quat = xfile::Quaternion;
 
 inline Quat rotation(Vec3 axis, float degrees)
 {
-	const float half = radians(degrees) / 2;
-	const float s = std::sin(half);
-	return {std::cos(half), axis.X * s, axis.Y * s, axis.Z * s};
+	return xfile::turn({axis.X, axis.Y, axis.Z}, degrees);
 }
 
 inline Quat operator*(Quat a, Quat b)

@@ -9,7 +9,6 @@ namespace
 const unsigned Rings = 17;   // from the ground to the top
 const unsigned Sides = 16;   // around the tube
 const unsigned Ticks = 40;   // the length of one sway
-const float Pi = 3.14159265f;
 
 // The tube's radius at height share h (0 at the ground, 1 at the top),
 // over the height: a wide foot narrowing upwards to a closed, round top.
@@ -20,8 +19,7 @@ float radiusAt(float h)
 
 xfile::Quaternion aboutZ(float degrees)
 {
-	const float half = degrees * Pi / 360.f;
-	return { std::cos(half), 0, 0, std::sin(half) };
+	return xfile::turn({ 0, 0, 1 }, degrees);
 }
 } // namespace
 
@@ -50,7 +48,7 @@ xfile::Model swayingTube(const Options& options)
 		const xfile::Rgba stripe = ring % 4 < 2 ? xfile::Rgba{ 0.95f, 0.55f, 0.1f, 1 } : xfile::Rgba{ 0.2f, 0.75f, 0.35f, 1 };
 		for (unsigned side = 0; side <= Sides; ++side)
 		{
-			const float angle = 2.f * Pi * side / Sides;
+			const float angle = 2.f * xfile::Pi * side / Sides;
 			const unsigned vertex = unsigned(tube.Positions.size());
 			tube.Positions.push_back({ radius * std::cos(angle), y, radius * std::sin(angle) });
 			tube.Normals.push_back({ std::cos(angle), 0, std::sin(angle) });
@@ -79,7 +77,7 @@ xfile::Model swayingTube(const Options& options)
 		xfile::Animation sway{ joints[j], {}, {}, {} };
 		for (unsigned tick = 0; tick <= Ticks; tick += Ticks / 8)
 		{
-			const float phase = 2.f * Pi * tick / Ticks - (j - 1) * 0.6f;
+			const float phase = 2.f * xfile::Pi * tick / Ticks - (j - 1) * 0.6f;
 			sway.Rotations.push_back({ tick, aboutZ(22.f * std::sin(phase)) });
 			sway.Translations.push_back({ tick, { 0, jointStep, 0 } });
 		}

@@ -12,13 +12,12 @@ namespace figure
 void addRing(xfile::Mesh& mesh, float x, float y, float z, float radius, int segments,
 	const std::vector<std::pair<int, float>>& pulls, bool first)
 {
-	const float Pi = 3.14159265f;
 	float sum = 0;
 	for (const auto& pull : pulls)
 		sum += pull.second;
 	for (int k = 0; k < segments; ++k)
 	{
-		const float a = 2 * Pi * k / segments;
+		const float a = 2 * xfile::Pi * k / segments;
 		const unsigned v = unsigned(mesh.Positions.size());
 		mesh.Positions.push_back({ x + radius * std::cos(a), y, z + radius * std::sin(a) });
 		mesh.Normals.push_back({ std::cos(a), 0, std::sin(a) });
@@ -95,14 +94,13 @@ xfile::Model longTube(int joints, int rings, int sides)
 
 xfile::Model twistedTube(float twistDegrees, float middleScale)
 {
-	const float JointStep = 10, RingStep = 1, Pi = 3.14159265f;
+	const float JointStep = 10, RingStep = 1;
 	const int Rings = int(TwistedTubeJoints * JointStep / RingStep) + 1;
 
 	xfile::Model model;
 	xfile::Mesh mesh;
 	std::vector<xfile::Animation> animations;
-	const float half = twistDegrees * Pi / 360;
-	const xfile::Quaternion rest{ 1, 0, 0, 0 }, twisted{ std::cos(half), 0, std::sin(half), 0 };
+	const xfile::Quaternion rest{ 1, 0, 0, 0 }, twisted = xfile::turn({ 0, 1, 0 }, twistDegrees);
 	for (int j = 0; j < TwistedTubeJoints; ++j)
 	{
 		const std::string name = "Joint" + std::to_string(j);

@@ -1,6 +1,7 @@
 #include "SkinReport.h"
 
 #include "HWSkinCB.h"
+#include "JointWeights.h"
 
 #include <cmath>
 #include <vector>
@@ -32,35 +33,19 @@ SkinReport reportOf(scene::IAnimatedMesh* mesh)
 	if (!skinned)
 		return report;
 
-	// Each vertex's joints and the sum of their weights, buffer by buffer.
-	core::array<scene::SSkinMeshBuffer*>& buffers = skinned->getMeshBuffers();
-	std::vector<std::vector<u32>> influences(buffers.size());
-	std::vector<std::vector<f32>> sums(buffers.size());
-	for (u32 b = 0; b < buffers.size(); ++b)
-	{
-		influences[b].resize(buffers[b]->getVertexCount());
-		sums[b].resize(buffers[b]->getVertexCount());
-	}
-	const core::array<scene::ISkinnedMesh::SJoint*>& joints = skinned->getAllJoints();
-	report.Joints = joints.size();
-	for (u32 j = 0; j < joints.size(); ++j)
-		for (u32 w = 0; w < joints[j]->Weights.size(); ++w)
+	// Each vertex's joints and the sum of their weights.
+	report.Joints = skinned->getAllJoints().size();
+	for (const std::vector<std::vector<JointInfluence>>& buffer : influencesOf(skinned))
+		for (const std::vector<JointInfluence>& vertex : buffer)
 		{
-			const scene::ISkinnedMesh::SWeight& weight = joints[j]->Weights[w];
-			if (weight.buffer_id < buffers.size() && weight.vertex_id < influences[weight.buffer_id].size())
-			{
-				++influences[weight.buffer_id][weight.vertex_id];
-				sums[weight.buffer_id][weight.vertex_id] += weight.strength;
-			}
-		}
-	for (u32 b = 0; b < buffers.size(); ++b)
-		for (u32 v = 0; v < influences[b].size(); ++v)
-		{
-			const u32 count = influences[b][v];
+			const u32 count = u32(vertex.size());
+			f32 sum = 0;
+			for (const JointInfluence& influence : vertex)
+				sum += influence.Weight;
 			report.MostInfluences = core::max_(report.MostInfluences, count);
 			report.OverFour += count > 4;
 			report.Unmoved += count == 0;
-			report.WeightsOff += count > 0 && std::fabs(sums[b][v] - 1.f) > WeightTolerance;
+			report.WeightsOff += count > 0 && std::fabs(sum - 1.f) > WeightTolerance;
 		}
 	return report;
 }

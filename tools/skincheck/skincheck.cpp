@@ -3,16 +3,19 @@
 // Draws one character of a model, held still at one frame, with hardware
 // skinning, the engine's skinning and none, in the demo's own scene framed by
 // the model's size; saves the pictures and reports the model's skin and the
-// share of the character's pixels where hardware and engine differ.
+// share of the character's pixels where hardware and engine differ. With
+// --dual-quaternion, hardware skinning is judged against the model skinned
+// as dual quaternions on the CPU instead.
 
 #include "ChildProcess.h"
 #include "Comparison.h"
 #include "Demo.h"
 #include "Heap.h"
-#include "HWSkinCB.h"
 #include "JointPalette.h"
 #include "ModelProbe.h"
 #include "SkinReport.h"
+#include "SkinningMode.h"
+#include "SkinningReference.h"
 #include "StillFrame.h"
 
 #include <cstdlib>
@@ -40,20 +43,27 @@ const char* const Usage =
 	"pixels, 1 when on more, 2 when it cannot check (usage, a model that cannot be\n"
 	"loaded, no window with the renderer asked for). It needs a display.\n"
 	"With --dual-quaternion, hardware skinning blends the joints as dual quaternions\n"
-	"while the engine's picture stays linear: the report says how far the two blends\n"
-	"are apart, and the exit code is 0 when the character is drawn (a model whose\n"
-	"joints scale or shear is blended linearly and checked as without it).\n"
+	"and is judged against DIR/dual-quaternion.png, the model skinned as dual\n"
+	"quaternions on the CPU; engine.png stays the engine's linear blend, and the\n"
+	"report says how far the two blends are apart (a model whose joints scale or\n"
+	"shear is blended linearly and checked as without the option).\n"
 	"--animation NAME chooses the animation of a glTF model (default: its first).\n";
 
 // Hardware and engine may differ on this share of the character's pixels.
 const double AllowedShare = 0.01;
 
-struct Mode
+// The pictures: the three modes, and the dual quaternion reference, drawn
+// unskinned with the vertices skinned on the CPU.
+struct Picture
 {
 	const char* Name;
-	char SkinningKey;
+	SkinningMode Mode;
+	SkinningBlend Reference;
 };
-const Mode Modes[] = { { "hardware", '1' }, { "engine", '2' }, { "none", '3' } };
+const Picture Pictures[] = { { "hardware", SkinningMode::Hardware, nullptr },
+	{ "engine", SkinningMode::Engine, nullptr }, { "none", SkinningMode::None, nullptr },
+	{ "dual-quaternion", SkinningMode::None, skinDualQuaternion } };
+const Picture& DualQuaternionReference = Pictures[3];
 
 struct Check
 {
@@ -110,15 +120,16 @@ bool readArguments(int argc, char** argv, Check& check)
 	return !check.Model.empty();
 }
 
-// One character drawn in one mode, `progress` of the way through its
+// One character drawn as one picture, `progress` of the way through its
 // animation; null, with a message, when it cannot be. The engine's mode reads
 // the report of the model as loaded, the hardware mode the palette size and
 // the blend.
-video::IImage* drawCharacter(const Check& check, const Mode& mode, f32 progress, Drawn& drawn)
+video::IImage* drawCharacter(const Check& check, const Picture& picture, f32 progress, Drawn& drawn)
 {
-	const bool hardware = mode.SkinningKey == '1';
-	const RunOptions options{ check.DriverKey, mode.SkinningKey, check.LightingKey, false, check.Model,
-		hardware && check.DualQuaternion, check.Animation };
+	const bool hardware = picture.Mode == SkinningMode::Hardware;
+	RunOptions options = askingFor(hardware && check.DualQuaternion ? SkinningMode::HardwareDualQuaternion
+		: picture.Mode, { check.DriverKey, 0, check.LightingKey, false, check.Model });
+	options.Animation = check.Animation;
 	DemoDevice demo(options);
 	IrrlichtDevice* device = demo.device();
 	if (!device)
@@ -137,20 +148,22 @@ video::IImage* drawCharacter(const Check& check, const Mode& mode, f32 progress,
 		return 0;
 	scene::ISceneManager* smgr = device->getSceneManager();
 	// Without its vertex program the engine would skin the "hardware" picture.
-	scene::ISceneNode* character = smgr->getSceneNodeFromType(scene::ESNT_ANIMATED_MESH);
-	if (mode.SkinningKey == '1' && character->getMaterial(0).MaterialType <= video::EMT_ONETEXTURE_BLEND)
+	const SkinningMode skinning = skinningDrawn(smgr, options);
+	if (hardware && skinning != SkinningMode::Hardware && skinning != SkinningMode::HardwareDualQuaternion)
 	{
 		std::cerr << "skincheck: hardware skinning could not be set up: there is nothing to compare.\n";
 		return 0;
 	}
 	if (hardware)
 	{
-		drawn.DualQuaternion = HWSkinCB::instance()->blendsDualQuaternions();
+		drawn.DualQuaternion = skinning == SkinningMode::HardwareDualQuaternion;
 		drawn.PaletteJoints = paletteSize(device->getVideoDriver(),
 			drawn.DualQuaternion ? DualQuaternionJointRows : AffineJointRows);
 	}
-	if (mode.SkinningKey == '2')
+	if (picture.Mode == SkinningMode::Engine)
 		drawn.Report = reportOf(smgr->getMesh(check.Model.c_str()));
+	if (picture.Reference)
+		showSkinnedByReference(smgr, picture.Reference, progress);
 	holdCameraOverCrowd(smgr->getActiveCamera(), one, demo.framing());
 	return drawStill(device, 0, false, progress);
 }
@@ -210,15 +223,21 @@ int main(int argc, char** argv)
 	const double frame = check.FrameGiven ? check.Frame : lastFrame / 3;
 	const f32 progress = lastFrame > 0 ? f32(frame / lastFrame) : 0.f;
 
-	// Each mode in a device of its own: hardware skinning repacks the mesh.
-	video::IImage* pictures[3] = {};
+	// Each picture in a device of its own: hardware skinning repacks the
+	// mesh. The dual quaternion reference only when hardware skinning blends
+	// that way.
+	video::IImage* pictures[4] = {};
 	Drawn drawn;
 	bool allDrawn = true;
-	for (int m = 0; m < 3 && allDrawn; ++m)
+	int count = 3;
+	for (int m = 0; m < count && allDrawn; ++m)
 	{
-		pictures[m] = drawCharacter(check, Modes[m], progress, drawn);
+		pictures[m] = drawCharacter(check, Pictures[m], progress, drawn);
 		allDrawn = pictures[m] != 0;
+		count = drawn.DualQuaternion ? 4 : 3;
 	}
+	// Hardware skinning is judged against the picture of its own blend.
+	video::IImage* reference = pictures[drawn.DualQuaternion ? 3 : 1];
 	int exitCode = 2;
 	if (allDrawn)
 	{
@@ -226,21 +245,22 @@ int main(int argc, char** argv)
 		video::IVideoDriver* driver = writer->getVideoDriver();
 		const std::filesystem::path out = check.Out;
 		std::filesystem::create_directories(out, error);
-		video::IImage* sheet = sideBySide(driver, pictures[0], pictures[1], pictures[2]);
+		video::IImage* sheet = sideBySide(driver, pictures[0], reference, pictures[2]);
 		const std::string extension = "." + pictureExtension(driver);
 		bool written = writePicture(driver, sheet, out / ("compare" + extension));
 		sheet->drop();
-		for (int m = 0; m < 3; ++m)
-			written = writePicture(driver, pictures[m], out / (Modes[m].Name + extension)) && written;
+		for (int m = 0; m < count; ++m)
+			written = writePicture(driver, pictures[m], out / (Pictures[m].Name + extension)) && written;
 		writer->drop();
 
-		const Comparison comparison = compare(pictures[0], pictures[1]);
+		const Comparison comparison = compare(pictures[0], reference);
 		std::cout << "Model: " << named << "\n";
 		printReport(drawn.Report, drawn.PaletteJoints, std::cout);
 		std::cout << "Frame: " << frame << " of 0 to " << lastFrame << ", lighting "
 			<< (check.LightingKey == '1' ? "on" : "off") << "\n"
 			<< "Pictures: " << check.Out << "/hardware" << extension << ", engine" << extension << ", none"
-			<< extension << "; side by side: compare" << extension << "\n";
+			<< extension << (drawn.DualQuaternion ? ", " + std::string(DualQuaternionReference.Name) + extension : "")
+			<< "; side by side: compare" << extension << "\n";
 		const double percent = 100.0 * comparison.share();
 		std::cout << std::fixed << std::setprecision(2);
 		if (comparison.CharacterPixels == 0)
@@ -251,8 +271,14 @@ int main(int argc, char** argv)
 		else if (drawn.DualQuaternion)
 		{
 			std::cout << "Hardware skinning's dual quaternion blend and the engine's linear blend differ on "
-				<< percent << "% of the character's pixels.\n";
-			exitCode = 0;
+				<< 100.0 * compare(pictures[0], pictures[1]).share() << "% of the character's pixels.\n"
+				<< "Hardware skinning and the dual quaternion reference (" << DualQuaternionReference.Name
+				<< extension << ", skinned on the CPU) differ on " << percent << "% of the character's pixels";
+			const bool right = comparison.share() < AllowedShare;
+			std::cout << (right ? ": hardware skinning blends it as dual quaternions should.\n"
+								: ", over 1%: hardware skinning does not blend this character as dual quaternions "
+								  "should.\n");
+			exitCode = right ? 0 : 1;
 		}
 		else if (comparison.share() < AllowedShare)
 		{

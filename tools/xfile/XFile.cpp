@@ -2,9 +2,17 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace xfile
 {
+
+Quaternion turn(Vector3 axis, float degrees)
+{
+	const float half = degrees * Pi / 360.f;
+	const float s = std::sin(half);
+	return { std::cos(half), axis.X * s, axis.Y * s, axis.Z * s };
+}
 
 Matrix translation(Vector3 offset)
 {

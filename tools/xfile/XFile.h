@@ -60,6 +60,11 @@ using Matrix = std::array<float, 16>;
 // The matrix that moves points by offset; translation({0, 0, 0}) is the identity.
 Matrix translation(Vector3 offset);
 
+const float Pi = 3.14159265358979f;
+
+// The turn by `degrees` about a unit axis.
+Quaternion turn(Vector3 axis, float degrees);
+
 // A frame (a joint) of the hierarchy. Parent is the index of its parent in
 // Model::Frames, or -1 for a root; Transform places it in its parent.
 struct Frame

@@ -61,27 +61,17 @@ BindPose bindPoseOf(scene::ISkinnedMesh* mesh)
 {
 	mesh->setHardwareSkinning(true);
 	BindPose pose;
-	std::vector<u32> firstVertex;
+	const std::vector<std::vector<std::vector<JointInfluence>>> influences = influencesOf(mesh);
 	for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
 	{
 		scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
-		firstVertex.push_back(u32(pose.Positions.size()));
 		for (u32 v = 0; v < buffer->getVertexCount(); ++v)
 		{
 			pose.Positions.push_back(buffer->getPosition(v));
 			pose.Normals.push_back(buffer->getNormal(v));
+			pose.Influences.push_back(influences[b][v]);
 		}
 	}
-	pose.Influences.resize(pose.Positions.size());
-	const core::array<scene::ISkinnedMesh::SJoint*>& joints = mesh->getAllJoints();
-	for (u32 j = 0; j < joints.size(); ++j)
-		for (u32 w = 0; w < joints[j]->Weights.size(); ++w)
-		{
-			const scene::ISkinnedMesh::SWeight& weight = joints[j]->Weights[w];
-			if (weight.buffer_id < firstVertex.size()
-				&& weight.vertex_id < mesh->getMeshBuffer(weight.buffer_id)->getVertexCount())
-				pose.Influences[firstVertex[weight.buffer_id] + weight.vertex_id].push_back({ j, weight.strength });
-		}
 	return pose;
 }
 
@@ -128,7 +118,7 @@ scene::SMesh* meshWithVertices(scene::ISkinnedMesh* mesh, const SkinnedVertices&
 	return copy;
 }
 
-void showSkinnedByReference(scene::ISceneManager* smgr, SkinningBlend blend)
+void showSkinnedByReference(scene::ISceneManager* smgr, SkinningBlend blend, f32 progress)
 {
 	core::array<scene::ISceneNode*> characters;
 	smgr->getSceneNodesFromType(scene::ESNT_ANIMATED_MESH, characters);
@@ -139,7 +129,7 @@ void showSkinnedByReference(scene::ISceneManager* smgr, SkinningBlend blend)
 		return;
 	scene::ISkinnedMesh* model = static_cast<scene::ISkinnedMesh*>(first->getMesh());
 	const bool lit = first->getMaterial(0).Lighting;
-	poseCrowd(smgr, false, 0.5f);
+	poseCrowd(smgr, false, progress);
 	scene::SMesh* skinned = meshWithVertices(model, blend(bindPoseOf(model), jointMatricesAt(model, first->getFrameNr())));
 	scene::SAnimatedMesh* still = new scene::SAnimatedMesh(skinned);
 	skinned->drop();

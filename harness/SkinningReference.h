@@ -1,18 +1,15 @@
 // Skinning on the CPU, written from the maths, to check what the vertex
-// programs draw: the linear blend of joint matrices (what the engine does)
-// and the dual quaternion blend of the same joints' rigid motions.
+// programs draw (skincheck and the tests): the linear blend of joint matrices
+// (what the engine does) and the dual quaternion blend of the same joints'
+// rigid motions.
 #pragma once
+
+#include "JointWeights.h"
 
 #include <irrlicht.h>
 
 #include <vector>
 
-// One joint's pull on a vertex: the joint's index and weight.
-struct JointInfluence
-{
-	irr::u32 Joint;
-	irr::f32 Weight;
-};
 
 // A mesh in its bind pose: the vertices of all its buffers one after another,
 // and the joints pulling each, in joint order.
@@ -56,12 +53,13 @@ JointMatrices jointMatricesAt(irr::scene::ISkinnedMesh* mesh, irr::f32 frame);
 
 // A static copy of the skinned mesh's buffers (materials, colours, texture
 // coordinates, triangles) with the skinned positions and normals, to be drawn
-// as a mesh whose vertices the test set itself. The caller drops it.
+// as a mesh whose vertices are set here. The caller drops it.
 irr::scene::SMesh* meshWithVertices(irr::scene::ISkinnedMesh* mesh, const SkinnedVertices& skinned);
 
 using SkinningBlend = SkinnedVertices (*)(const BindPose& pose, const JointMatrices& joints);
 
-// Shows every character of the crowd scene as a mesh whose vertices the test
-// set: the characters' model skinned by `blend` halfway through its walk,
-// where drawStill puts a crowd in step. The characters keep their lighting.
-void showSkinnedByReference(irr::scene::ISceneManager* smgr, SkinningBlend blend);
+// Shows every character of the crowd scene as a mesh whose vertices are set
+// here: the characters' model skinned by `blend` at `progress` (0 to 1) of its
+// walk, where drawStill puts a crowd in step. The characters keep their
+// lighting.
+void showSkinnedByReference(irr::scene::ISceneManager* smgr, SkinningBlend blend, irr::f32 progress = 0.5f);
