@@ -80,11 +80,11 @@ protected:
 			EXPECT_EQ(crowds[group % crowds.size()], cell(r, "crowd"));
 			EXPECT_EQ("42", cell(r, "characters"));
 			EXPECT_EQ("3", cell(r, "frames"));
-			// A frame of 42 characters draws into fresh memory: some page
-			// faults, and some system time, are always there.
-			EXPECT_GT(std::stod(cell(r, "minor_faults_per_frame")), 0);
+			// With the heap kept, a frame may fault in nothing and take no
+			// system time at all.
+			EXPECT_GE(std::stod(cell(r, "minor_faults_per_frame")), 0);
 			const double system = std::stod(cell(r, "system_share"));
-			EXPECT_TRUE(system > 0 && system < 1) << system;
+			EXPECT_TRUE(system >= 0 && system < 1) << system;
 			const double fps = std::stod(cell(r, "fps"));
 			EXPECT_GT(fps, 0);
 			EXPECT_EQ(cell(r, "fps"), cell(r, "fps_min")) << "one round: its own minimum and maximum";
