@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 struct WeightRecord
@@ -39,10 +40,12 @@ protected:
 
 	// A node for a skinned mesh of `buffers` buffers of `vertices` vertices
 	// each, of the given colour, with `jointCount` joints and the given
-	// weight records.
+	// weight records; `animate`, when given, adds keys to the mesh before it
+	// is finished.
 	irr::scene::IAnimatedMeshSceneNode* makeNode(irr::u32 jointCount, const std::vector<WeightRecord>& weights,
 		irr::u32 vertices = 4, irr::u32 buffers = 1, irr::video::SColor vertexColour = irr::video::SColor(0xffffffff),
-		const std::vector<irr::u16>& indices = { 0, 1, 2 })
+		const std::vector<irr::u16>& indices = { 0, 1, 2 },
+		const std::function<void(irr::scene::ISkinnedMesh*)>& animate = nullptr)
 	{
 		irr::scene::ISkinnedMesh* mesh = Real->getSceneManager()->createSkinnedMesh();
 		for (irr::u32 b = 0; b < buffers; ++b)
@@ -64,6 +67,8 @@ protected:
 			weight->vertex_id = record.Vertex;
 			weight->strength = record.Strength;
 		}
+		if (animate)
+			animate(mesh);
 		mesh->finalize();
 		irr::scene::IAnimatedMeshSceneNode* node = Real->getSceneManager()->addAnimatedMeshSceneNode(mesh);
 		mesh->drop();
