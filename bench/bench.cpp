@@ -17,8 +17,10 @@
 // out of step: <mode>-<lighting>-<characters>-out-of-step.png) taken at the
 // same moment, so the modes can be seen to draw the same crowd.
 // Run it in the demo's working directory (the build directory). With --model
-// the crowd is of that character, framed by its size; a file that cannot be
-// loaded ends the benchmark with exit code 2 before anything is written.
+// the crowd is of that character, framed by its size (given more than once,
+// of those characters, a column each in turn, as in the demo); a file that
+// cannot be loaded ends the benchmark with exit code 2 before anything is
+// written.
 
 #include "ChildProcess.h"
 #include "Demo.h"
@@ -110,9 +112,9 @@ CrowdLayout layoutFor(u32 characters)
 
 // One measured run in this process; prints one result line for the parent.
 int runOne(char skinning, bool dualQuaternion, char lighting, const char* crowd, u32 characters, u32 warmup,
-	u32 frames, const std::string& png, const std::string& model)
+	u32 frames, const std::string& png, const std::vector<std::string>& models)
 {
-	const RunOptions options{ '2', skinning, lighting, strcmp(crowd, Crowds[1].Name) == 0, model, dualQuaternion };
+	const RunOptions options{ '2', skinning, lighting, strcmp(crowd, Crowds[1].Name) == 0, models, dualQuaternion };
 	DemoDevice demo(options);
 	IrrlichtDevice* device = demo.device();
 	if (!device)
@@ -149,11 +151,13 @@ int runOne(char skinning, bool dualQuaternion, char lighting, const char* crowd,
 
 // Runs one measurement in a fresh process of this program.
 Result measure(const Mode& mode, const Lighting& lighting, const Crowd& crowd, u32 characters, u32 warmup,
-	u32 frames, const std::string& png, const std::string& model)
+	u32 frames, const std::string& png, const std::vector<std::string>& models)
 {
-	const ChildResult child = runChild({ thisProgram(), "--run", std::string(1, mode.SkinningKey),
+	std::vector<std::string> arguments = { thisProgram(), "--run", std::string(1, mode.SkinningKey),
 		mode.DualQuaternion ? "dq" : "linear", std::string(1, lighting.LightingKey), crowd.Name,
-		std::to_string(characters), std::to_string(warmup), std::to_string(frames), png, model }, RunSeconds);
+		std::to_string(characters), std::to_string(warmup), std::to_string(frames), png };
+	arguments.insert(arguments.end(), models.begin(), models.end());
+	const ChildResult child = runChild(arguments, RunSeconds);
 	Result result;
 	std::istringstream lines(child.Output);
 	for (std::string line; std::getline(lines, line);)
@@ -207,14 +211,15 @@ int main(int argc, char** argv)
 	const int probed = runProbeIfAsked(argc, argv);
 	if (probed >= 0)
 		return probed;
-	if (argc == 11 && strcmp(argv[1], "--run") == 0)
+	// The models, if any, follow the run's settings.
+	if (argc >= 10 && strcmp(argv[1], "--run") == 0)
 		return runOne(argv[2][0], strcmp(argv[3], "dq") == 0, argv[4][0], argv[5], u32(atoi(argv[6])),
-			u32(atoi(argv[7])), u32(atoi(argv[8])), argv[9], argv[10]);
+			u32(atoi(argv[7])), u32(atoi(argv[8])), argv[9], std::vector<std::string>(argv + 10, argv + argc));
 
 	u32 frames = 60, warmup = 10, repeat = 3;
 	std::vector<u32> sizes = { 42, 168, 672 };
 	std::string out = ".";
-	std::string model;
+	std::vector<std::string> models;
 	u32 crowds = 1;
 	bool dualQuaternion = false;
 	int i = 1;
@@ -236,7 +241,7 @@ int main(int argc, char** argv)
 		else if (hasValue && strcmp(argv[i], "--out") == 0)
 			out = argv[++i];
 		else if (hasValue && strcmp(argv[i], "--model") == 0)
-			model = argv[++i];
+			models.push_back(argv[++i]);
 		else
 			break;
 	}
@@ -247,8 +252,9 @@ int main(int argc, char** argv)
 		return 2;
 	}
 	ModelFacts facts;
-	if (!model.empty() && !tryModelFile(model, facts, std::cerr))
-		return 2;
+	for (const std::string& model : models)
+		if (!tryModelFile(model, facts, std::cerr))
+			return 2;
 
 	const std::string csvFile = out + "/bench.csv";
 	FILE* csv = fopen(csvFile.c_str(), "w");
@@ -279,7 +285,7 @@ int main(int argc, char** argv)
 				++run, runs, round, c.Skinning->Name, c.Light->Name, c.Characters, c.Steps->Name, warmup, frames);
 			const std::string png = out + "/" + c.Skinning->Name + "-" + c.Light->Name + "-"
 				+ std::to_string(c.Characters) + (c.Steps->OutOfStep ? "-out-of-step" : "") + ".png";
-			c.Results.push_back(measure(*c.Skinning, *c.Light, *c.Steps, c.Size, warmup, frames, png, model));
+			c.Results.push_back(measure(*c.Skinning, *c.Light, *c.Steps, c.Size, warmup, frames, png, models));
 		}
 	}
 

@@ -109,6 +109,7 @@ SkinnedModel* HWSkinCB::prepareModel(scene::IAnimatedMeshSceneNode* node, scene:
 {
 	SkinnedModelSetup setup;
 	setup.Lighting = node->getMaterial(0).Lighting;
+	setup.NormalizeNormals = node->getMaterial(0).NormalizeNormals;
 	setup.EngineMaterialType = node->getMaterial(0).MaterialType;
 	setup.DualQuaternions = DualQuaternionAsked && jointsStayRigid(mesh);
 	if (DualQuaternionAsked && !setup.DualQuaternions)
@@ -232,7 +233,8 @@ s32 HWSkinCB::buildProgram(video::IVideoDriver* driver, const c8* file, const c8
 
 	// The program is given its palette size, blend and lighting in front of
 	// its text.
-	text = withPaletteSize(text, paletteSize, setup.DualQuaternions, setup.Lighting);
+	text = withPaletteSize(text, paletteSize, setup.DualQuaternions, setup.Lighting,
+		setup.Lighting && setup.NormalizeNormals);
 	io::IReadFile* program = Device->getFileSystem()->createMemoryReadFile(&text[0], s32(text.size()), file);
 	video::IGPUProgrammingServices* gpu = driver->getGPUProgrammingServices();
 	const s32 model = s32(Models.size());

@@ -20,7 +20,9 @@ const char* const CommandLineUsage =
 	"Usage: hwskinning [--model FILE] [--out-of-step] [--dual-quaternion] [--help]\n"
 	"  --model FILE       the crowd is made of this character (.x, .b3d or .ms3d,\n"
 	"                     with its textures beside it), framed by its size; without\n"
-	"                     it dwarf.x from the working directory\n"
+	"                     it dwarf.x from the working directory. Given more than\n"
+	"                     once, the crowd's columns take the models in turn, each\n"
+	"                     scaled to stand as tall as the first\n"
 	"  --out-of-step      every character starts at its own point of the walk and\n"
 	"                     walks at its own pace (without it the whole crowd walks in\n"
 	"                     step)\n"
@@ -42,7 +44,7 @@ int readCommandLine(int argc, const char* const argv[], RunOptions& options,
 		else if (argument == "--dual-quaternion")
 			options.DualQuaternion = true;
 		else if (argument == "--model" && i + 1 < argc)
-			options.Model = argv[++i];
+			options.Models.push_back(argv[++i]);
 		else if (argument == "--model")
 		{
 			err << "The option --model needs a model file.\n" << CommandLineUsage;

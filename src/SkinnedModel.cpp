@@ -28,6 +28,12 @@ SkinnedModel::SkinnedModel(scene::ISkinnedMesh* mesh, const std::string& name, c
 		start += 4 * jointRows() * joints.size();
 	}
 	Palette.assign(start, 0.f);
+	Mesh->grab();
+}
+
+SkinnedModel::~SkinnedModel()
+{
+	Mesh->drop();
 }
 
 const c8* SkinnedModel::setPalette(video::IMaterialRendererServices* services, u32 chunk, u32 now, u32 interval,

@@ -18,6 +18,9 @@ struct Direct3D9Constant;
 struct SkinnedModelSetup
 {
 	bool Lighting = false;
+	// Lit, the normals are made unit length again, as the engine does for
+	// a material that asks (a scaled node's).
+	bool NormalizeNormals = false;
 	bool DualQuaternions = false;
 	// Direct3D 9 runs the assembly program, which reads registers, not names.
 	bool AssemblyProgram = false;
@@ -32,6 +35,9 @@ public:
 	// The mesh packed into `chunks`; `name` names the model in messages.
 	SkinnedModel(irr::scene::ISkinnedMesh* mesh, const std::string& name, const SkinnedModelSetup& setup,
 		const ChunkedMesh& chunks);
+	~SkinnedModel();
+	SkinnedModel(const SkinnedModel&) = delete;
+	SkinnedModel& operator=(const SkinnedModel&) = delete;
 
 	irr::scene::ISkinnedMesh* mesh() const { return Mesh; }
 	const std::string& name() const { return Name; }
@@ -73,7 +79,8 @@ private:
 	void readPose();
 	const irr::c8* uploadPalette(irr::video::IMaterialRendererServices* services, irr::u32 chunk);
 
-	// Not owned: the mesh belongs to the mesh cache or to its nodes.
+	// Held: a mesh released by its scene while the model is known would let
+	// another mesh take its address, and be taken for this model.
 	irr::scene::ISkinnedMesh* Mesh;
 	std::string Name;
 	SkinnedModelSetup Setup;

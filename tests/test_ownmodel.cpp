@@ -62,7 +62,7 @@ Layout layoutOf(const std::string& model)
 	IrrlichtDevice* device = createDevice(video::EDT_NULL);
 	device->getLogger()->setLogLevel(ELL_NONE);
 	RunOptions options{ '2', '2', '1' };
-	options.Model = model;
+	options.Models = { model };
 	errorsOf([&] { EXPECT_TRUE(buildCrowdScene(device, options)); });
 	scene::ISceneManager* smgr = device->getSceneManager();
 	core::array<scene::ISceneNode*> nodes;
@@ -237,7 +237,7 @@ TEST(OwnModelCrowd, StillFramesOfBothSizesMatch)
 		const fs::path model = directory.file(i ? "large.x" : "small.x");
 		writeFile(model, figureModel(heights[i]));
 		RunOptions options{ '2', '1', '1' };
-		options.Model = model.string();
+		options.Models = { model.string() };
 		unsigned error = 0;
 		video::IImage* frame = 0;
 		printedBy([&] { frame = renderCrowd(options, &error); });

@@ -700,6 +700,7 @@ struct DefineCase : NamedCase
 	const char* Expected;
 	bool DualQuaternion = false;
 	bool Lighting = false;
+	bool NormalizeNormals = false;
 };
 
 class PaletteDefine : public ::testing::TestWithParam<DefineCase>
@@ -709,7 +710,7 @@ class PaletteDefine : public ::testing::TestWithParam<DefineCase>
 TEST_P(PaletteDefine, StandsBeforeTheProgramTextAfterItsVersion)
 {
 	EXPECT_EQ(GetParam().Expected, withPaletteSize(GetParam().Program, 76, GetParam().DualQuaternion,
-		GetParam().Lighting));
+		GetParam().Lighting, GetParam().NormalizeNormals));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, PaletteDefine, ::testing::Values(
@@ -719,7 +720,9 @@ INSTANTIATE_TEST_SUITE_P(Programs, PaletteDefine, ::testing::Values(
 		"#version 110\n#define MaxJoints 76\n#define DualQuaternion 1\n#line 2\nuniform vec4 a;\n", true },
 	DefineCase{ "HlslDualQuaternion", "float4 a;\n", "#define MaxJoints 76\n#define DualQuaternion 1\n#line 1\nfloat4 a;\n",
 		true },
-	DefineCase{ "AssemblyLit", "vs_2_0\n", "#define MaxJoints 76\n#define Lighting 1\n#line 1\nvs_2_0\n", false, true }),
+	DefineCase{ "AssemblyLit", "vs_2_0\n", "#define MaxJoints 76\n#define Lighting 1\n#line 1\nvs_2_0\n", false, true },
+	DefineCase{ "GlslLitNormalized", "#version 110\n", "#version 110\n#define MaxJoints 76\n#define Lighting 1\n"
+		"#define NormalizeNormals 1\n#line 2\n", false, true, true }),
 	caseName<DefineCase>);
 
 TEST_F(SkinningTest, TheVertexProgramIsBuiltWithItsPaletteSizeAndBlend)
@@ -1036,5 +1039,10 @@ INSTANTIATE_TEST_SUITE_P(Programs, VertexProgram, ::testing::Values(
 	CompileCase{ "HWSkinV_lightsDualQuaternion", "HWSkinV_lights.glsl", "-l -S vert --glsl-version 110 -DDualQuaternion=1",
 		openGLPaletteSize(16384, DualQuaternionJointRows) },
 	CompileCase{ "HWSkinDualQuaternion", "HWSkin.hlsl", "-D -V -S vert -e vertexMain -o HWSkinDualQuaternion.spv -DDualQuaternion=1",
-		direct3D9PaletteSize(DualQuaternionJointRows) }),
+		direct3D9PaletteSize(DualQuaternionJointRows) },
+	CompileCase{ "HWSkinV_lightsNormalized", "HWSkinV_lights.glsl", "-l -S vert --glsl-version 110 -DNormalizeNormals=1",
+		openGLPaletteSize(16384, AffineJointRows) },
+	CompileCase{ "HWSkinLitNormalized", "HWSkin.hlsl",
+		"-D -V -S vert -e vertexMain -o HWSkinLitNormalized.spv -DLighting=1 -DNormalizeNormals=1",
+		direct3D9PaletteSize(AffineJointRows) }),
 	caseName<CompileCase>);

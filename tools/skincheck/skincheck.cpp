@@ -112,7 +112,7 @@ bool readArguments(int argc, char** argv, Check& check)
 video::IImage* drawCharacter(const Check& check, const Mode& mode, f32 progress, Drawn& drawn)
 {
 	const bool hardware = mode.SkinningKey == '1';
-	const RunOptions options{ check.DriverKey, mode.SkinningKey, check.LightingKey, false, check.Model,
+	const RunOptions options{ check.DriverKey, mode.SkinningKey, check.LightingKey, false, { check.Model },
 		hardware && check.DualQuaternion };
 	DemoDevice demo(options);
 	IrrlichtDevice* device = demo.device();
