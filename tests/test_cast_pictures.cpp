@@ -10,12 +10,15 @@
 #include "XFile.h"
 #include "support/Cases.h"
 #include "support/Console.h"
+#include "support/FixtureModels.h"
 #include "support/Fixtures.h"
 #include "support/Pictures.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -228,3 +231,54 @@ TEST_P(JumpCulling, AJumpOutOfTheBindPosesBoxIsNotCulled)
 
 INSTANTIATE_TEST_SUITE_P(Culling, JumpCulling, ::testing::Values(CullingCase{ "Box", scene::EAC_BOX },
 	CullingCase{ "FrustumBox", scene::EAC_FRUSTUM_BOX }), caseName<CullingCase>);
+
+namespace
+{
+struct DemoCastCase : NamedCase
+{
+	char LightingKey;
+	bool OutOfStep;
+};
+
+class DemoCast : public ::testing::TestWithParam<DemoCastCase>
+{
+};
+} // namespace
+
+// The demo's crowd of two models, the second a figure 2 units tall: the
+// columns take them in turn, the figure scaled to the dwarf's height, and
+// every mode draws the crowd the engine's skinning draws.
+TEST_P(DemoCast, ColumnsTakeTheModelsInTurnScaledToTheFirst)
+{
+	WorkingCopy copy;
+	writeFile(copy.file("figure.x"), figureModel(2.f));
+	RunOptions options{ '2', '1', GetParam().LightingKey, GetParam().OutOfStep, { "dwarf.x", "figure.x" } };
+	std::map<char, video::IImage*> frames;
+	std::string printed;
+	for (char skinning : { '1', '2', '3' })
+	{
+		options.SkinningKey = skinning;
+		unsigned error = 0;
+		printed += printedBy([&] { frames[skinning] = renderCrowd(options, &error, copy.path()); });
+		ASSERT_TRUE(frames[skinning]) << "no OpenGL display";
+		if (getenv("CAST_PICTURES"))
+			saveImage(frames[skinning], std::string(getenv("CAST_PICTURES")) + "/" + GetParam().Name + "-"
+				+ skinning + ".png");
+	}
+	EXPECT_NE(std::string::npos, printed.find("The model \"dwarf.x\" stands in the crowd at 1 times its size.\n"));
+	const std::regex figureLine("The model \"figure.x\" stands in the crowd at 3[01](\\.[0-9]+)? times its size\\.\n");
+	EXPECT_TRUE(std::regex_search(printed, figureLine)) << printed;
+	EXPECT_NE(std::string::npos, printed.find("Joint Num: 24,")) << printed;
+	EXPECT_NE(std::string::npos, printed.find("Joint Num: 3,")) << printed;
+
+	const double hardwareVsEngine = differingFraction(frames['1'], frames['2'], 8);
+	const double bindVsEngine = differingFraction(frames['3'], frames['2'], 8);
+	printf("%s: hardware vs engine %.4f, bind pose vs engine %.4f\n", GetParam().Name, hardwareVsEngine, bindVsEngine);
+	EXPECT_LT(hardwareVsEngine, 0.01);
+	EXPECT_GT(bindVsEngine, 0.03);
+	for (const auto& frame : frames)
+		frame.second->drop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Crowds, DemoCast, ::testing::Values(DemoCastCase{ "Unlit", '2', false },
+	DemoCastCase{ "Lit", '1', false }, DemoCastCase{ "LitOutOfStep", '1', true }), caseName<DemoCastCase>);
