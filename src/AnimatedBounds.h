@@ -14,6 +14,10 @@
 // bind pose with hardware skinning on.
 std::vector<irr::core::aabbox3df> animatedBufferBoxes(irr::scene::ISkinnedMesh* mesh);
 
+// The mesh's box at one frame of its animation, as the engine's skinning
+// moves it. Leaves the mesh in its bind pose with hardware skinning on.
+irr::core::aabbox3df skinnedBoxAt(irr::scene::ISkinnedMesh* mesh, irr::f32 frame);
+
 // Gives every buffer of a mesh skinned in a vertex program the box of the
 // buffer it was made from (`sourceBuffers`, see ChunkedMesh) and the mesh
 // their union. The engine keeps them as long as it does not skin the mesh.

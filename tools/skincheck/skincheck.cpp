@@ -8,6 +8,7 @@
 #include "ChildProcess.h"
 #include "Comparison.h"
 #include "Demo.h"
+#include "AnimatedBounds.h"
 #include "HWSkinCB.h"
 #include "JointPalette.h"
 #include "ModelProbe.h"
@@ -146,7 +147,18 @@ video::IImage* drawCharacter(const Check& check, const Mode& mode, f32 progress,
 	}
 	if (mode.SkinningKey == '2')
 		drawn.Report = reportOf(smgr->getMesh(check.Model.c_str()));
-	holdCameraOverCrowd(smgr->getActiveCamera(), one, demo.framing());
+	// Framed by the box the engine's skinning gives the character at the
+	// frame drawn, the same in every mode.
+	scene::IAnimatedMeshSceneNode* node = static_cast<scene::IAnimatedMeshSceneNode*>(character);
+	scene::ISkinnedMesh* skinned = skinnedMeshOf(node->getMesh());
+	Framing framing = demo.framing();
+	if (skinned && skinned->getJointCount() > 0)
+	{
+		const f32 start = f32(node->getStartFrame());
+		framing = framingFor(skinnedBoxAt(skinned, start + (f32(node->getEndFrame()) - start) * progress));
+		skinned->setHardwareSkinning(mode.SkinningKey != '2');
+	}
+	holdCameraOverCrowd(smgr->getActiveCamera(), one, framing);
 	return drawStill(device, 0, false, progress);
 }
 
