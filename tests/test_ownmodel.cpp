@@ -63,7 +63,8 @@ Layout layoutOf(const std::string& model)
 	IrrlichtDevice* device = createDevice(video::EDT_NULL);
 	device->getLogger()->setLogLevel(ELL_NONE);
 	RunOptions options{ '2', '2', '1' };
-	options.Models = { model };
+	if (!model.empty())
+		options.Models = { model };
 	errorsOf([&] { EXPECT_TRUE(buildCrowdScene(device, options)); });
 	scene::ISceneManager* smgr = device->getSceneManager();
 	core::array<scene::ISceneNode*> nodes;

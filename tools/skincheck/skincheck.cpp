@@ -132,9 +132,13 @@ video::IImage* drawCharacter(const Check& check, const Mode& mode, f32 progress,
 	if (!demo.buildScene(one))
 		return 0;
 	scene::ISceneManager* smgr = device->getSceneManager();
-	// Without its vertex program the engine would skin the "hardware" picture.
-	scene::ISceneNode* character = smgr->getSceneNodeFromType(scene::ESNT_ANIMATED_MESH);
-	if (mode.SkinningKey == '1' && character->getMaterial(0).MaterialType <= video::EMT_ONETEXTURE_BLEND)
+	// Without its vertex program the engine would skin the "hardware" picture
+	// (a model without joints has nothing to skin: the engine draws it).
+	scene::IAnimatedMeshSceneNode* node =
+		static_cast<scene::IAnimatedMeshSceneNode*>(smgr->getSceneNodeFromType(scene::ESNT_ANIMATED_MESH));
+	scene::ISkinnedMesh* skinned = skinnedMeshOf(node->getMesh());
+	const bool hasJoints = skinned && skinned->getJointCount() > 0;
+	if (mode.SkinningKey == '1' && hasJoints && node->getMaterial(0).MaterialType <= video::EMT_ONETEXTURE_BLEND)
 	{
 		std::cerr << "skincheck: hardware skinning could not be set up: there is nothing to compare.\n";
 		return 0;
@@ -149,10 +153,8 @@ video::IImage* drawCharacter(const Check& check, const Mode& mode, f32 progress,
 		drawn.Report = reportOf(smgr->getMesh(check.Model.c_str()));
 	// Framed by the box the engine's skinning gives the character at the
 	// frame drawn, the same in every mode.
-	scene::IAnimatedMeshSceneNode* node = static_cast<scene::IAnimatedMeshSceneNode*>(character);
-	scene::ISkinnedMesh* skinned = skinnedMeshOf(node->getMesh());
 	Framing framing = demo.framing();
-	if (skinned && skinned->getJointCount() > 0)
+	if (hasJoints)
 	{
 		const f32 start = f32(node->getStartFrame());
 		framing = framingFor(skinnedBoxAt(skinned, start + (f32(node->getEndFrame()) - start) * progress));
