@@ -6,6 +6,7 @@
 #include "JointPalette.h"
 #include "PaletteChunks.h"
 #include "SkinnedModel.h"
+#include "SkinningProgram.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,8 +17,6 @@ using namespace irr;
 namespace
 {
 HWSkinCB* SharedInstance = 0;
-
-const c8* const EngineSkins = "the engine skins the crowd instead";
 
 // The model's file as the mesh cache knows it, for messages.
 std::string modelName(scene::ISceneManager* smgr, const scene::IMesh* mesh)
@@ -128,7 +127,8 @@ SkinnedModel* HWSkinCB::prepareModel(scene::IAnimatedMeshSceneNode* node, scene:
 
 	// The palette is no larger than the model needs: a software renderer
 	// copies the whole uniform array for every draw that changes it.
-	setup.MaterialType = buildSkinningMaterial(driver, core::min_(joints, mesh->getJointCount()), setup);
+	setup.MaterialType = buildSkinningMaterial(Device, core::min_(joints, mesh->getJointCount()), setup, this,
+		s32(Models.size()));
 	if (setup.MaterialType < 0)
 		return 0;
 
@@ -190,64 +190,6 @@ std::vector<scene::IAnimatedMeshSceneNode*> HWSkinCB::nodesShowing(const scene::
 			showing.push_back(node);
 	}
 	return showing;
-}
-
-s32 HWSkinCB::buildSkinningMaterial(video::IVideoDriver* driver, u32 paletteSize, SkinnedModelSetup& setup)
-{
-	setup.AssemblyProgram = false;
-	if (driver->getDriverType() == video::EDT_OPENGL)
-		return buildProgram(driver, setup.Lighting ? "HWSkinV_lights.glsl" : "HWSkinV.glsl", "main", paletteSize,
-			setup, EngineSkins);
-
-	// Direct3D 9: an HLSL compiler that cannot build the program (Wine's)
-	// can still assemble its twin, which blends linearly.
-	const bool twin = !setup.DualQuaternions;
-	const s32 materialType = buildProgram(driver, "HWSkin.hlsl", "vertexMain", paletteSize, setup,
-		twin ? "its vs.2.0 assembly twin \"HWSkin.vsh\" is tried" : EngineSkins);
-	if (materialType >= 0 || !twin)
-		return materialType;
-	setup.AssemblyProgram = true;
-	return buildProgram(driver, "HWSkin.vsh", 0, paletteSize, setup, EngineSkins);
-}
-
-// Builds the material from a vertex program file: a high-level program with
-// an entry point, an assembly program without. Says why, and what happens
-// instead, when it cannot. The material's user data is the model's number.
-s32 HWSkinCB::buildProgram(video::IVideoDriver* driver, const c8* file, const c8* entryPoint, u32 paletteSize,
-	const SkinnedModelSetup& setup, const c8* otherwise)
-{
-	// The engine builds a material without a vertex program from a missing
-	// or empty file, which would draw the crowd unskinned.
-	io::IReadFile* source = Device->getFileSystem()->createAndOpenFile(file);
-	std::string text(source ? source->getSize() : 0, '\0');
-	if (source)
-	{
-		source->read(&text[0], text.size());
-		source->drop();
-	}
-	if (text.empty())
-	{
-		fprintf(stderr, "The vertex program \"%s\" is missing or empty: %s.\n", file, otherwise);
-		return -1;
-	}
-
-	// The program is given its palette size, blend and lighting in front of
-	// its text.
-	text = withPaletteSize(text, paletteSize, setup.DualQuaternions, setup.Lighting,
-		setup.Lighting && setup.NormalizeNormals);
-	io::IReadFile* program = Device->getFileSystem()->createMemoryReadFile(&text[0], s32(text.size()), file);
-	video::IGPUProgrammingServices* gpu = driver->getGPUProgrammingServices();
-	const s32 model = s32(Models.size());
-	s32 materialType = -1;
-	if (gpu && entryPoint)
-		materialType = gpu->addHighLevelShaderMaterialFromFiles(program, entryPoint, video::EVST_VS_2_0, 0, "",
-			video::EPST_PS_2_0, this, video::EMT_SOLID, model);
-	else if (gpu)
-		materialType = gpu->addShaderMaterialFromFiles(program, 0, this, video::EMT_SOLID, model);
-	program->drop();
-	if (materialType < 0)
-		fprintf(stderr, "The vertex program \"%s\" could not be built: %s.\n", file, otherwise);
-	return materialType;
 }
 
 void HWSkinCB::OnSetMaterial(const video::SMaterial& material)

@@ -66,9 +66,6 @@ private:
 		const std::string& name);
 	void giveModelTo(irr::scene::IAnimatedMeshSceneNode* node, const SkinnedModel& model);
 	std::vector<irr::scene::IAnimatedMeshSceneNode*> nodesShowing(const irr::scene::IMesh* mesh) const;
-	irr::s32 buildSkinningMaterial(irr::video::IVideoDriver* driver, irr::u32 paletteSize, SkinnedModelSetup& setup);
-	irr::s32 buildProgram(irr::video::IVideoDriver* driver, const irr::c8* file, const irr::c8* entryPoint,
-		irr::u32 paletteSize, const SkinnedModelSetup& setup, const irr::c8* otherwise);
 	const irr::c8* setDirect3D9Constants(irr::video::IMaterialRendererServices* services, const SkinnedModel& model);
 	void handToEngine(SkinnedModel& model, const irr::c8* refused);
 
