@@ -24,6 +24,7 @@
 
 #include "ChildProcess.h"
 #include "Demo.h"
+#include "Heap.h"
 #include "ModelProbe.h"
 #include "StillFrame.h"
 
@@ -39,6 +40,7 @@
 #include <vector>
 #ifdef _WIN32
 #include <windows.h>
+#include <psapi.h>
 #else
 #include <sys/resource.h>
 #endif
@@ -91,6 +93,13 @@ double cpuSeconds()
 	const auto seconds = [](const FILETIME& t) { return 1e-7 * (double(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime); };
 	return seconds(kernel) + seconds(user);
 }
+
+double pageFaults()
+{
+	PROCESS_MEMORY_COUNTERS counters;
+	K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+	return counters.PageFaultCount;
+}
 #else
 double cpuSeconds()
 {
@@ -98,6 +107,14 @@ double cpuSeconds()
 	getrusage(RUSAGE_SELF, &usage);
 	return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
 		+ 1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// Pages the process was given without reading a file: memory faulted in.
+double pageFaults()
+{
+	rusage usage;
+	getrusage(RUSAGE_SELF, &usage);
+	return double(usage.ru_minflt);
 }
 #endif
 
@@ -127,18 +144,19 @@ int runOne(char skinning, bool dualQuaternion, char lighting, const char* crowd,
 		return 1;
 	holdCameraOverCrowd(device->getSceneManager()->getActiveCamera(), layout, demo.framing());
 
-	double start = 0, cpuStart = 0;
+	double start = 0, cpuStart = 0, faultsStart = 0;
 	for (u32 i = 0; i < warmup + frames && device->run(); ++i)
 	{
 		if (i == warmup)
 		{
 			start = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 			cpuStart = cpuSeconds();
+			faultsStart = pageFaults();
 		}
 		drawFrame(device);
 	}
 	const double end = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-	printf("RESULT %.6f %.6f\n", end - start, cpuSeconds() - cpuStart);
+	printf("RESULT %.6f %.6f %.0f\n", end - start, cpuSeconds() - cpuStart, pageFaults() - faultsStart);
 
 	video::IImage* still = drawStill(device, 1000, options.OutOfStep);
 	if (still)
@@ -208,6 +226,7 @@ std::vector<u32> parseSizes(const char* text)
 
 int main(int argc, char** argv)
 {
+	keepHeapResident();
 	const int probed = runProbeIfAsked(argc, argv);
 	if (probed >= 0)
 		return probed;

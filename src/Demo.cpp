@@ -111,7 +111,12 @@ scene::IAnimatedMeshSceneNode* addCharacter(IrrlichtDevice* device, const RunOpt
 		// Switching the engine to hardware skinning with no vertex program
 		// leaves the characters in their bind pose.
 		if (skinned)
+		{
 			skinned->setHardwareSkinning(true);
+			// The mesh never changes: the renderer keeps it in a buffer of its
+			// own instead of copying it from the mesh on every draw.
+			mesh->setHardwareMappingHint(scene::EHM_STATIC);
+		}
 		else
 			fprintf(stderr, "The character model is not a skinned mesh: "
 				"it is drawn as the engine animates it.\n");

@@ -10,12 +10,14 @@
 // working directory.
 
 #include "Demo.h"
+#include "Heap.h"
 #include "ModelProbe.h"
 
 #include <iostream>
 
 int main(int argc, char* argv[])
 {
+	keepHeapResident();
 	const int probed = runProbeIfAsked(argc, argv);
 	if (probed >= 0)
 		return probed;

@@ -1,15 +1,20 @@
 // The benchmark runs every mode, writes its table and leaves screenshots in
 // which the skinned modes draw the same crowd.
 
+#include "Heap.h"
 #include "support/DemoProcess.h"
 #include "support/Pictures.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
+#include <sys/resource.h>
 
 namespace
 {
@@ -129,5 +134,74 @@ TEST_F(Benchmark, DualQuaternionAddsItsOwnRowsAndScreenshots)
 		EXPECT_GT(differingFraction(none, dualQuaternion, 8), 0.005) << "the bind pose differs";
 		for (irr::video::IImage* image : { dualQuaternion, engine, none })
 			image->drop();
+	}
+}
+
+namespace
+{
+long pagesFaultedIn()
+{
+	rusage usage;
+	getrusage(RUSAGE_SELF, &usage);
+	return usage.ru_minflt;
+}
+
+// Pages faulted in to allocate, fill and free, all together, as many
+// blocks of a megabyte as a large crowd's frame allocates.
+long faultsOfAFrame()
+{
+	const long before = pagesFaultedIn();
+	std::vector<char*> blocks(96);
+	for (char*& block : blocks)
+	{
+		block = static_cast<char*>(malloc(1 << 20));
+		memset(block, 1, 1 << 20);
+	}
+	for (char* block : blocks)
+		free(block);
+	return pagesFaultedIn() - before;
+}
+} // namespace
+
+// The C library's own rules give 96 MB back one way or another: blocks over
+// its mapping threshold are unmapped when freed, and below it the heap's top
+// is trimmed beyond twice that threshold (at most 64 MB). Kept, the second
+// frame faults nothing in.
+TEST(HeapChurn, MemoryAFrameFreesIsKeptForTheNext)
+{
+#if defined(__SANITIZE_ADDRESS__)
+	GTEST_SKIP() << "AddressSanitizer's allocator maps and unmaps large blocks by its own rules";
+#endif
+	keepHeapResident();
+	EXPECT_GT(faultsOfAFrame(), 20000) << "the first frame faults its memory in";
+	EXPECT_LT(faultsOfAFrame(), 100);
+}
+
+// The C library must keep the memory that a frame frees for the next one:
+// given back to the system, it is faulted in again on every frame, a few
+// hundred megabytes at 672 characters, and the frame rate falls to a quarter
+// (a slowdown the clock shows only now and then, as the heap's history
+// decides). So, counted and not timed: a frame of a large crowd out of step
+// faults in few pages, in every mode.
+TEST(HeapChurn, AFrameOfALargeCrowdFaultsInFewPages)
+{
+#if defined(__SANITIZE_ADDRESS__)
+	GTEST_SKIP() << "AddressSanitizer's allocator maps and unmaps large blocks by its own rules";
+#endif
+	TemporaryDirectory out;
+	const unsigned frames = 6;
+	for (const char* mode : { "1", "2", "3" })
+	{
+		SCOPED_TRACE(std::string("skinning ") + mode);
+		const std::string output = commandOutput("cd " + buildDirectory() + " && ./hwskinbench --run " + mode
+			+ " linear 2 out-of-step 672 2 " + std::to_string(frames) + " " + out.path() + "/still.png ''");
+		double seconds = 0, cpu = 0, faults = -1;
+		ASSERT_EQ(3, sscanf(output.c_str() + std::min(output.size(), output.find("RESULT")), "RESULT %lf %lf %lf",
+			&seconds, &cpu, &faults)) << output;
+		// Measured over 3 frames: 6,000 to 48,000 a frame with the heap given
+		// back (or none, when glibc happened to raise its thresholds early);
+		// none kept, or 9,000 once, when a block beyond what the heap takes
+		// (32 MB) is first made.
+		EXPECT_LT(faults / frames, 3000) << output;
 	}
 }

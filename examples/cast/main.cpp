@@ -14,6 +14,7 @@
 // own folder, where the build puts them.
 
 #include <HWSkinCB.h>
+#include <Heap.h>
 #include <irrlicht.h>
 
 #include <cstdio>
@@ -25,6 +26,9 @@ using namespace irr;
 
 int main(int argc, char* argv[])
 {
+	// A software renderer frees and allocates large buffers on every draw:
+	// the C library keeps them for the next one.
+	keepHeapResident();
 	u32 frames = 0; // 0: until the window is closed
 	std::vector<const char*> models;
 	for (int i = 1; i < argc; ++i)

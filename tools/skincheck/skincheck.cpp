@@ -5,10 +5,11 @@
 // the model's size; saves the pictures and reports the model's skin and the
 // share of the character's pixels where hardware and engine differ.
 
+#include "AnimatedBounds.h"
 #include "ChildProcess.h"
 #include "Comparison.h"
 #include "Demo.h"
-#include "AnimatedBounds.h"
+#include "Heap.h"
 #include "HWSkinCB.h"
 #include "JointPalette.h"
 #include "ModelProbe.h"
@@ -184,6 +185,7 @@ bool writePicture(video::IVideoDriver* driver, video::IImage* image, const std::
 
 int main(int argc, char** argv)
 {
+	keepHeapResident();
 	const int probed = runProbeIfAsked(argc, argv);
 	if (probed >= 0)
 		return probed;
