@@ -118,10 +118,11 @@ SkinnedModel* HWSkinCB::prepareModel(scene::IAnimatedMeshSceneNode* node, scene:
 	u32 joints = paletteSize(driver, setup.DualQuaternions ? DualQuaternionJointRows : AffineJointRows);
 	if (PaletteLimit != 0)
 		joints = core::min_(joints, PaletteLimit);
-	if (joints == 0)
+	const u32 needed = core::max_(mostJointsOfATriangle(mesh), 1u);
+	if (joints < needed)
 	{
-		fprintf(stderr, "The renderer's vertex program constants hold no joint of the model \"%s\", "
-			"not even in chunks: the engine skins it.\n", name.c_str());
+		fprintf(stderr, "A triangle of the model \"%s\" needs %u joints, more than the %u one draw holds, "
+			"even in chunks: the engine skins it.\n", name.c_str(), needed, joints);
 		return 0;
 	}
 
@@ -137,11 +138,6 @@ SkinnedModel* HWSkinCB::prepareModel(scene::IAnimatedMeshSceneNode* node, scene:
 	const ChunkedMesh chunked = packIntoChunks(mesh, joints);
 	printf("Joint Num: %u, current limit is %u joints.\n", mesh->getJointCount(), joints);
 	fflush(stdout);
-	if (chunked.OverfullTriangles > 0)
-		fprintf(stderr, "%u triangle%s more joints than the %u one draw holds: on %s vertices, "
-			"the joints beyond these pull nothing.\n", chunked.OverfullTriangles,
-			chunked.OverfullTriangles == 1 ? " needs" : "s need", joints,
-			chunked.OverfullTriangles == 1 ? "its" : "their");
 	mesh->setHardwareSkinning(true);
 	keepAnimatedBoxes(mesh, boxes, chunked.SourceBuffers);
 	Models.push_back(std::make_unique<SkinnedModel>(mesh, name, setup, chunked));

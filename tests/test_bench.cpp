@@ -194,7 +194,7 @@ TEST(HeapChurn, AFrameOfALargeCrowdFaultsInFewPages)
 	{
 		SCOPED_TRACE(std::string("skinning ") + mode);
 		const std::string output = commandOutput("cd " + buildDirectory() + " && ./hwskinbench --run " + mode
-			+ " linear 2 out-of-step 672 2 " + std::to_string(frames) + " " + out.path() + "/still.png ''");
+			+ " linear 2 out-of-step 672 2 " + std::to_string(frames) + " " + out.path() + "/still.png");
 		double seconds = 0, cpu = 0, faults = -1;
 		ASSERT_EQ(3, sscanf(output.c_str() + std::min(output.size(), output.find("RESULT")), "RESULT %lf %lf %lf",
 			&seconds, &cpu, &faults)) << output;

@@ -863,18 +863,26 @@ TEST_F(Chunks, AMeshWithinThePaletteStaysOneChunk)
 	EXPECT_EQ(0.f, node->getMaterial(0).MaterialTypeParam2);
 }
 
-TEST_F(Chunks, ATriangleNeedingMoreJointsThanAPaletteKeepsTheFirstAndSaysSo)
+// A triangle needing more joints than a palette holds cannot be drawn even in
+// chunks: the model is left to the engine, unchanged, and a model whose
+// triangles fit is prepared after it as ever.
+TEST_F(Chunks, ATriangleNeedingMoreJointsThanAPaletteLeavesTheModelToTheEngine)
 {
 	Callback->limitPalette(3);
 	scene::IAnimatedMeshSceneNode* node = makeNode(5,
 		{ { 0, 0, 0, 0.5f }, { 1, 0, 0, 0.5f }, { 2, 0, 1, 0.5f }, { 3, 0, 1, 0.5f }, { 4, 0, 2 } });
-	const std::string errors = errorsOf([&] { attachQuietly(node); });
-	EXPECT_NE(std::string::npos, errors.find("1 triangle needs more joints than the 3 one draw holds")) << errors;
-	EXPECT_EQ(packed(1, 2, 0, 0), colour(node, 0));
-	EXPECT_EQ(packed(3, 0, 0, 0), colour(node, 1));
-	EXPECT_EQ(0u, colour(node, 2));
-	const video::S3DVertexTangents& vertex = packedVertex(node, 1);
-	EXPECT_FLOAT_EQ(1.f, vertex.Tangent.X) << "the weight kept is scaled to 1";
+	std::string printed;
+	const std::string errors = errorsOf([&] { printed = printedBy([&] { Callback->attachToNode(Device, node, 17); }); });
+	EXPECT_EQ("A triangle of the model \"(unnamed)\" needs 5 joints, more than the 3 one draw holds, even in chunks: "
+		"the engine skins it.\n", errors);
+	EXPECT_EQ("", printed);
+	EXPECT_TRUE(Device->Driver.Gpu.Registrations.empty());
+	EXPECT_EQ(video::EMT_SOLID, node->getMaterial(0).MaterialType);
+	EXPECT_EQ(video::EVT_STANDARD, skinnedMesh(node)->getMeshBuffers()[0]->getVertexType()) << "left as loaded";
+	EXPECT_FALSE(Callback->blendsDualQuaternions());
+
+	attachQuietly(twoChunkNode());
+	EXPECT_EQ(1u, Device->Driver.Gpu.Registrations.size());
 }
 
 // --- Direct3D 9: the HLSL program and the callback's constants for the
