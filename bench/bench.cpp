@@ -23,9 +23,10 @@
 // out of step: <mode>-<lighting>-<characters>-out-of-step.png) taken at the
 // same moment, so the modes can be seen to draw the same crowd.
 // Run it in the demo's working directory (the build directory). With --model
-// the crowd is of that character, framed by its size; a file that cannot be
-// loaded ends the benchmark with exit code 2 before anything is written;
-// --animation chooses the animation of a glTF model.
+// the crowd is of that character, framed by its size (given more than once,
+// of those characters, a column each in turn, as in the demo); a file that
+// cannot be loaded ends the benchmark with exit code 2 before anything is
+// written. --animation chooses the animation of a glTF model.
 
 #include "ChildProcess.h"
 #include "Demo.h"
@@ -124,9 +125,9 @@ CrowdLayout layoutFor(u32 characters)
 // One measured run in this process; prints one result line for the parent,
 // or, when the run is not complete, a message and exit code 1.
 int runOne(SkinningMode mode, char lighting, const char* crowd, u32 characters, u32 warmup, u32 frames,
-	const std::string& png, const std::string& model, const std::string& animation)
+	const std::string& png, const std::string& animation, const std::vector<std::string>& models)
 {
-	RunOptions options = askingFor(mode, { '2', 0, lighting, strcmp(crowd, Crowds[1].Name) == 0, model });
+	RunOptions options = askingFor(mode, { '2', 0, lighting, strcmp(crowd, Crowds[1].Name) == 0, models });
 	options.Animation = animation;
 	DemoDevice demo(options);
 	IrrlichtDevice* device = demo.device();
@@ -195,11 +196,13 @@ struct Result
 // Runs one measurement in a fresh process of this program. A run that fails
 // says why on the console.
 Result measure(SkinningMode mode, const Lighting& lighting, const Crowd& crowd, u32 characters, u32 warmup,
-	u32 frames, const std::string& png, const std::string& model, const std::string& animation)
+	u32 frames, const std::string& png, const std::string& animation, const std::vector<std::string>& models)
 {
-	const ChildResult child = runChild({ thisProgram(), "--run", modeName(mode),
+	std::vector<std::string> arguments = { thisProgram(), "--run", modeName(mode),
 		std::string(1, lighting.LightingKey), crowd.Name, std::to_string(characters), std::to_string(warmup),
-		std::to_string(frames), png, model, animation }, RunSeconds);
+		std::to_string(frames), png, animation };
+	arguments.insert(arguments.end(), models.begin(), models.end());
+	const ChildResult child = runChild(arguments, RunSeconds);
 	Result result;
 	bool reported = false;
 	std::string said;
@@ -289,17 +292,18 @@ int main(int argc, char** argv)
 	const int probed = runProbeIfAsked(argc, argv);
 	if (probed >= 0)
 		return probed;
+	// --run MODE LIGHTING CROWD CHARACTERS WARMUP FRAMES PNG ANIMATION
+	// [MODEL...]: the models, if any, follow the run's settings.
 	SkinningMode runMode;
-	// A run's animation may be left out (the model's first).
-	if ((argc == 10 || argc == 11) && strcmp(argv[1], "--run") == 0 && modeNamed(argv[2], runMode)
-		&& atoi(argv[7]) > 0)
+	if (argc >= 10 && strcmp(argv[1], "--run") == 0 && modeNamed(argv[2], runMode) && atoi(argv[7]) > 0)
 		return runOne(runMode, argv[3][0], argv[4], u32(atoi(argv[5])), u32(atoi(argv[6])), u32(atoi(argv[7])),
-			argv[8], argv[9], argc == 11 ? argv[10] : "");
+			argv[8], argv[9], std::vector<std::string>(argv + 10, argv + argc));
 
 	u32 frames = 60, warmup = 10, repeat = 3;
 	std::vector<u32> sizes = { 42, 168, 672 };
 	std::string out = ".";
-	std::string model, animation;
+	std::vector<std::string> models;
+	std::string animation;
 	u32 crowds = 1;
 	bool dualQuaternion = false;
 	int i = 1;
@@ -321,7 +325,7 @@ int main(int argc, char** argv)
 		else if (hasValue && strcmp(argv[i], "--out") == 0)
 			out = argv[++i];
 		else if (hasValue && strcmp(argv[i], "--model") == 0)
-			model = argv[++i];
+			models.push_back(argv[++i]);
 		else if (hasValue && strcmp(argv[i], "--animation") == 0)
 			animation = argv[++i];
 		else
@@ -334,8 +338,9 @@ int main(int argc, char** argv)
 		return 2;
 	}
 	ModelFacts facts;
-	if (!model.empty() && !tryModelFile(model, facts, std::cerr))
-		return 2;
+	for (const std::string& model : models)
+		if (!tryModelFile(model, facts, std::cerr))
+			return 2;
 
 	const std::string csvFile = out + "/bench.csv";
 	FILE* csv = fopen(csvFile.c_str(), "w");
@@ -368,7 +373,7 @@ int main(int argc, char** argv)
 			const std::string png = out + "/" + name + "-" + c.Light->Name + "-" + std::to_string(c.Characters)
 				+ (c.Steps->OutOfStep ? "-out-of-step" : "") + ".png";
 			c.Results.push_back(
-				measure(c.Skinning, *c.Light, *c.Steps, c.Size, warmup, frames, png, model, animation));
+				measure(c.Skinning, *c.Light, *c.Steps, c.Size, warmup, frames, png, animation, models));
 		}
 	}
 

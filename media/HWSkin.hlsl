@@ -21,7 +21,8 @@
 // the scene's ambient light), plus, per light within its range and
 // attenuated by distance, the light's ambient colour on the material's and
 // its diffuse colour on the model's colour. Like the engine's, the skinned
-// normal is not renormalised. Without lighting, the model's colour is
+// normal is not renormalised, unless NormalizeNormals is defined (a
+// material that asks for it, as a scaled node's does). Without lighting, the model's colour is
 // handed on as it is. The texture is applied by the fixed-function pixel
 // stage.
 //
@@ -115,6 +116,9 @@ VertexOutput vertexMain(VertexInput input)
 #ifdef Lighting
 	float3 worldPosition = mul(mWorld, position).xyz;
 	float3 worldNormal = mul(mWorld, float4(normal, 0.0)).xyz;
+#ifdef NormalizeNormals
+	worldNormal = normalize(worldNormal);
+#endif
 	float3 lit = sceneColour.rgb;
 	for (int i = 0; i < 8; ++i)
 	{

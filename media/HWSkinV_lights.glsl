@@ -115,6 +115,9 @@ void main()
 
 	vec3 eyePosition = (gl_ModelViewMatrix * position).xyz;
 	vec3 eyeNormal = gl_NormalMatrix * normal;
+#ifdef NormalizeNormals
+	eyeNormal = normalize(eyeNormal);
+#endif
 	vec3 colour = gl_MultiTexCoord2.xyz;
 
 	vec3 lit = gl_FrontLightModelProduct.sceneColor.rgb;

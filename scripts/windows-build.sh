@@ -62,11 +62,12 @@ cmake -S "$root" -B "$out/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUI
   -DDWARFGEN_EXECUTABLE="$host/dwarfgen" >/dev/null
 cmake --build "$out/build" -j "$(nproc)"
 
-# The programs with their working directory's files, as a folder and a zip.
-programs=(hwskinning.exe skincheck.exe hwskinbench.exe)
+# The programs (and the example of a game's own program) with their working
+# directory's files, as a folder and a zip.
+programs=(hwskinning.exe skincheck.exe hwskinbench.exe examples/cast/castexample.exe)
 rm -rf "${out:?}/$package" "$out/$package.zip"
 mkdir -p "$out/$package"
 (cd "$out/build" && cp "${programs[@]}" HWSkinV.glsl HWSkinV_lights.glsl HWSkin.hlsl HWSkin.vsh dwarf.x dwarf.tga "$out/$package/")
-(cd "$out/$package" && x86_64-w64-mingw32-strip "${programs[@]}")
+(cd "$out/$package" && x86_64-w64-mingw32-strip "${programs[@]##*/}")
 (cd "$out" && zip -q -r "$package.zip" "$package")
 echo "Windows build: $out/$package ($(cd "$out/$package" && ls | paste -sd' ')) and $out/$package.zip"

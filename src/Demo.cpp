@@ -4,7 +4,10 @@
 #include "ModelFile.h"
 #include "ModelLoaders.h"
 
+#include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 using namespace irr;
 
@@ -80,28 +83,31 @@ IrrlichtDevice* createDemoDevice(const RunOptions& options)
 	return device;
 }
 
-scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
-	const RunOptions& options, const CrowdLayout& layout, Framing* framingUsed)
+scene::IAnimatedMesh* loadCharacterModel(IrrlichtDevice* device, const io::path& file)
 {
-	scene::ISceneManager* smgr = device->getSceneManager();
-	const io::path modelFile = options.Model.empty() ? DefaultModel : options.Model.c_str();
-	scene::IAnimatedMesh* mesh = isCutShort(device->getFileSystem(), modelFile) ? 0 : smgr->getMesh(modelFile);
+	scene::IAnimatedMesh* mesh = isCutShort(device->getFileSystem(), file) ? 0
+		: device->getSceneManager()->getMesh(file);
 	if (!mesh)
-	{
 		fprintf(stderr, "Could not load the character model \"%s\" from the working directory %s.\n",
-			modelFile.c_str(), device->getFileSystem()->getWorkingDirectory().c_str());
-		return 0;
-	}
-	// Taken before anything animates the mesh: the box of its bind pose.
-	const Framing framing = framingFor(mesh->getBoundingBox());
-	if (framingUsed)
-		*framingUsed = framing;
+			file.c_str(), device->getFileSystem()->getWorkingDirectory().c_str());
+	return mesh;
+}
+
+namespace
+{
+// The first character of a model, skinned as the options ask, scaled by
+// `scale`. A model without joints is drawn without skinning, with a note.
+scene::IAnimatedMeshSceneNode* addCharacter(IrrlichtDevice* device, const RunOptions& options,
+	scene::IAnimatedMesh* mesh, const io::path& file, f32 scale)
+{
 	scene::ISkinnedMesh* skinned = skinnedMeshOf(mesh);
 	if (!skinned || skinned->getJointCount() == 0)
-		fprintf(stderr, "The character model \"%s\" has no joints: it is drawn without skinning.\n",
-			modelFile.c_str());
+		fprintf(stderr, "The character model \"%s\" has no joints: it is drawn without skinning.\n", file.c_str());
 
-	scene::IAnimatedMeshSceneNode* node = smgr->addAnimatedMeshSceneNode(mesh);
+	scene::IAnimatedMeshSceneNode* node = device->getSceneManager()->addAnimatedMeshSceneNode(mesh);
+	node->setScale(core::vector3df(scale, scale, scale));
+	// The lights see the normals as scaled; they are made unit length again.
+	node->setMaterialFlag(video::EMF_NORMALIZE_NORMALS, scale != 1.f);
 
 	if (options.SkinningKey == '3')
 	{
@@ -130,21 +136,79 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 		printf("Hardware skinning blends the joints %s.\n",
 			skinning->blendsDualQuaternions() ? "as dual quaternions" : "linearly");
 	}
-	else if (options.DualQuaternion)
+	return node;
+}
+
+// How much a model of this bind-pose box is scaled to stand as tall as one
+// `height` tall; 1 for a model of no height.
+f32 scaleToHeight(const core::aabbox3df& box, f32 height)
+{
+	const f32 own = box.getExtent().Y;
+	const f32 scale = height / own;
+	return own > 0.f && std::isfinite(scale) && scale > 0.f ? scale : 1.f;
+}
+} // namespace
+
+scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
+	const RunOptions& options, const CrowdLayout& layout, Framing* framingUsed)
+{
+	scene::ISceneManager* smgr = device->getSceneManager();
+	std::vector<std::string> files = options.Models;
+	if (files.empty())
+		files.push_back(DefaultModel);
+	if (files.size() > layout.Columns)
+	{
+		fprintf(stderr, "The crowd has %u columns: the models after the first %u are left out.\n", layout.Columns,
+			layout.Columns);
+		files.resize(layout.Columns);
+	}
+
+	// The framing and the height are the first model's, taken before
+	// anything animates the mesh: the box of its bind pose.
+	Framing framing;
+	f32 height = 0.f;
+	std::vector<scene::IAnimatedMeshSceneNode*> firsts;
+	for (const std::string& name : files)
+	{
+		const io::path file = name.c_str();
+		scene::IAnimatedMesh* mesh = loadCharacterModel(device, file);
+		if (!mesh)
+			return 0;
+		const core::aabbox3df box = mesh->getBoundingBox();
+		if (firsts.empty())
+		{
+			framing = framingFor(box);
+			height = box.getExtent().Y;
+		}
+		const f32 scale = firsts.empty() ? 1.f : scaleToHeight(box, height);
+		if (files.size() > 1)
+			printf("The model \"%s\" stands in the crowd at %g times its size.\n", file.c_str(), scale);
+		firsts.push_back(addCharacter(device, options, mesh, file, scale));
+	}
+	if (framingUsed)
+		*framingUsed = framing;
+	if (options.SkinningKey != '1' && options.DualQuaternion)
 		printf("The option --dual-quaternion applies to hardware skinning only.\n");
 	fflush(stdout);
 
-	// Each clone stays where the first node stood; the first node moves on
-	// and ends on the last grid point. The characters stand where the model
-	// puts them, on the ground at height 0.
+	// Column c shows model c in turn. Each clone stays where its model's
+	// first node stood; that node moves on and ends on the model's last grid
+	// point. The characters stand where the model puts them, on the ground
+	// at height 0.
+	auto place = [&](u32 column, u32 row) {
+		return core::vector3df(f32(GridStep * column), 0, f32(GridStep * row)) * framing.Scale;
+	};
+	for (u32 m = 1; m < firsts.size(); ++m)
+		firsts[m]->setPosition(place(m, 0));
 	for (u32 row = 0; row < layout.Rows; ++row)
 	{
 		for (u32 column = 0; column < layout.Columns; ++column)
 		{
-			if (row == 0 && column == 0)
+			if (row == 0 && column < firsts.size())
 				continue;
-			node->clone();
-			node->setPosition(core::vector3df(f32(GridStep * column), 0, f32(GridStep * row)) * framing.Scale);
+			scene::IAnimatedMeshSceneNode* first = firsts[column % firsts.size()];
+			first->clone();
+			first->setPosition(place(column, row));
 		}
 	}
 	if (options.OutOfStep)
@@ -176,7 +240,7 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 		// They keep the fading of radius 100 and reach the whole crowd.
 		light->getLightData().Radius = LightReach * framing.Scale;
 	}
-	return node;
+	return firsts[0];
 }
 
 void holdCameraOverCrowd(scene::ICameraSceneNode* camera, const CrowdLayout& layout, const Framing& framing)

@@ -33,13 +33,20 @@ struct CrowdLayout
 };
 const irr::s32 GridStep = 50;
 
-// Loads the model (options.Model, or dwarf.x) and builds the crowd, the
-// camera and the four lights, all framed by the model's bounding box (the
-// framing used goes to `framing` when given); out of step, every character
-// starts at its own point of the walk and walks at its own speed. Returns the
-// first character node (it ends on the last grid point), or null, with a
-// message, when the model cannot be loaded. A model without joints is drawn
-// without skinning, with a note.
+// Loads a character model (through the engine's mesh cache); null, with a
+// message naming it, when it cannot be loaded.
+irr::scene::IAnimatedMesh* loadCharacterModel(irr::IrrlichtDevice* device, const irr::io::path& file);
+
+// Loads the models (options.Models, or dwarf.x) and builds the crowd, the
+// camera and the four lights, all framed by the first model's bounding box
+// (the framing used goes to `framing` when given). The crowd's columns take
+// the models in turn (models beyond the columns are left out, with a
+// message), each scaled to stand as tall as the first, with a line naming
+// each model and its scale when there are several. Out of step, every
+// character starts at its own point of the walk and walks at its own speed.
+// Returns the first model's first character node (it ends on the model's
+// last grid point), or null, with a message, when a model cannot be loaded.
+// A model without joints is drawn without skinning, with a note.
 irr::scene::IAnimatedMeshSceneNode* buildCrowdScene(irr::IrrlichtDevice* device,
 	const RunOptions& options, const CrowdLayout& layout = CrowdLayout(), Framing* framing = 0);
 

@@ -1,14 +1,16 @@
 #include "HWSkinCB.h"
 
+#include "AnimatedBounds.h"
 #include "Direct3D9Constants.h"
 #include "DualQuaternion.h"
 #include "JointPalette.h"
 #include "PaletteChunks.h"
+#include "SkinnedModel.h"
+#include "SkinningProgram.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 using namespace irr;
 
@@ -16,8 +18,24 @@ namespace
 {
 HWSkinCB* SharedInstance = 0;
 
-// A chunk number no chunk has.
-const u32 NoChunk = ~0u;
+// The model's file as the mesh cache knows it, for messages.
+std::string modelName(scene::ISceneManager* smgr, const scene::IMesh* mesh)
+{
+	const io::SNamedPath& path = smgr->getMeshCache()->getMeshName(mesh);
+	return path.getPath().empty() ? std::string("(unnamed)") : std::string(path.getPath().c_str());
+}
+
+// The node's materials stand for the mesh's buffers as they are now, all
+// drawn by the model's vertex program.
+bool drawsWith(scene::IAnimatedMeshSceneNode* node, const SkinnedModel& model)
+{
+	if (node->getMaterialCount() != model.mesh()->getMeshBufferCount())
+		return false;
+	for (u32 i = 0; i < node->getMaterialCount(); ++i)
+		if (node->getMaterial(i).MaterialType != model.setup().MaterialType)
+			return false;
+	return true;
+}
 } // namespace
 
 scene::ISkinnedMesh* skinnedMeshOf(scene::IAnimatedMesh* mesh)
@@ -33,10 +51,16 @@ HWSkinCB* HWSkinCB::instance()
 }
 
 HWSkinCB::HWSkinCB()
-	: Device(0), Mesh(0), LastUploadTime(0), UpdateInterval(0), LightingEnabled(false), PaletteLimit(0),
-	DualQuaternionAsked(false), DualQuaternions(false), AssemblyProgram(false), DrawnChunk(0), LoadedChunk(NoChunk),
-	PoseRead(false), FrameTime(0), UploadedThisFrame(false), MixedThisFrame(false), MixedLastFrame(false)
+	: Device(0), UpdateInterval(0), PaletteLimit(0), DualQuaternionAsked(false), LastAttached(0),
+	RegistersHeldBy(0), DrawnChunk(0)
 {
+}
+
+HWSkinCB::~HWSkinCB() = default;
+
+bool HWSkinCB::blendsDualQuaternions() const
+{
+	return LastAttached && LastAttached->setup().DualQuaternions;
 }
 
 void HWSkinCB::attachToNode(IrrlichtDevice* device,
@@ -44,152 +68,124 @@ void HWSkinCB::attachToNode(IrrlichtDevice* device,
 {
 	if (updateInterval != 0)
 		UpdateInterval = updateInterval;
-	LightingEnabled = node->getMaterial(0).Lighting;
 	Device = device;
-	Mesh = skinnedMeshOf(node->getMesh());
-	DualQuaternions = false;
-	if (!Mesh)
+	LastAttached = 0;
+	const std::string name = modelName(device->getSceneManager(), node->getMesh());
+	scene::ISkinnedMesh* mesh = skinnedMeshOf(node->getMesh());
+	if (!mesh || mesh->getJointCount() == 0)
 	{
-		fprintf(stderr, "The character model is not a skinned mesh: "
-			"it cannot be skinned by the vertex program.\n");
+		fprintf(stderr, "The model \"%s\" %s: the engine draws it without the vertex program.\n", name.c_str(),
+			mesh ? "has no joints" : "is not a skinned mesh");
 		return;
 	}
-	Mesh->setHardwareMappingHint(scene::EHM_DYNAMIC, scene::EBT_VERTEX_AND_INDEX);
-	DualQuaternions = DualQuaternionAsked && jointsStayRigid(Mesh);
-	if (DualQuaternionAsked && !DualQuaternions)
-		fprintf(stderr, "Some joints of the model scale or shear, which a dual quaternion cannot hold: "
-			"hardware skinning blends this model linearly.\n");
-	video::IVideoDriver* driver = device->getVideoDriver();
-	u32 joints = paletteSize(driver, jointRows());
-	if (PaletteLimit != 0)
-		joints = core::min_(joints, PaletteLimit);
-
-	// Build the material before touching the mesh: when the vertex program
-	// cannot be built, the engine keeps skinning an unchanged mesh. Its
-	// palette is no larger than the model needs: a software renderer copies
-	// the whole uniform array for every draw that changes it.
-	const u32 modelJoints = core::max_(Mesh->getJointCount(), 1u);
-	const s32 materialType = buildSkinningMaterial(driver, core::min_(joints, modelJoints));
-	if (materialType < 0)
-	{
-		DualQuaternions = false;
+	auto known = std::find_if(Models.begin(), Models.end(),
+		[&](const std::unique_ptr<SkinnedModel>& model) { return model->mesh() == mesh; });
+	SkinnedModel* model = known != Models.end() ? known->get() : prepareModel(node, mesh, name);
+	if (!model || model->handedToEngine())
 		return;
-	}
+	LastAttached = model;
 
-	const u32 bufferCount = Mesh->getMeshBufferCount();
-	const std::vector<u32> sourceBuffers = packJointIndices(joints);
-	Mesh->setHardwareSkinning(true);
-	if (Mesh->getMeshBufferCount() != bufferCount || ChunkJoints.size() > 1)
-		giveChunksTheirMaterials(node, sourceBuffers);
-	for (u32 i = 0; i < node->getMaterialCount(); ++i)
-		node->getMaterial(i).MaterialType = static_cast<video::E_MATERIAL_TYPE>(materialType);
+	// Nodes that showed the model before it was prepared (clones, mostly)
+	// would draw its packed buffers with the engine's materials.
+	u32 earlier = 0;
+	for (scene::IAnimatedMeshSceneNode* other : nodesShowing(mesh))
+		if (other != node && !drawsWith(other, *model))
+		{
+			giveModelTo(other, *model);
+			++earlier;
+		}
+	giveModelTo(node, *model);
+	if (earlier > 0)
+		fprintf(stderr, "%u other node%s showed the model \"%s\" before it was attached: %s drawn by its vertex "
+			"program too. Attach a node before cloning it.\n", earlier, earlier == 1 ? "" : "s", name.c_str(),
+			earlier == 1 ? "it is" : "they are");
 }
 
-std::vector<u32> HWSkinCB::packJointIndices(u32 paletteSize)
+// Builds the model's program before touching the mesh: when it cannot be
+// built, the engine keeps skinning an unchanged mesh.
+SkinnedModel* HWSkinCB::prepareModel(scene::IAnimatedMeshSceneNode* node, scene::ISkinnedMesh* mesh,
+	const std::string& name)
 {
-	const ChunkedMesh chunked = packIntoChunks(Mesh, paletteSize);
-	ChunkJoints = chunked.Palettes;
-	ChunkStart.clear();
-	size_t start = 0;
-	for (const std::vector<u32>& joints : ChunkJoints)
+	SkinnedModelSetup setup;
+	setup.Lighting = node->getMaterial(0).Lighting;
+	setup.NormalizeNormals = node->getMaterial(0).NormalizeNormals;
+	setup.EngineMaterialType = node->getMaterial(0).MaterialType;
+	setup.DualQuaternions = DualQuaternionAsked && jointsStayRigid(mesh);
+	if (DualQuaternionAsked && !setup.DualQuaternions)
+		fprintf(stderr, "Some joints of the model \"%s\" scale or shear, which a dual quaternion cannot hold: "
+			"hardware skinning blends this model linearly.\n", name.c_str());
+	video::IVideoDriver* driver = Device->getVideoDriver();
+	u32 joints = paletteSize(driver, setup.DualQuaternions ? DualQuaternionJointRows : AffineJointRows);
+	if (PaletteLimit != 0)
+		joints = core::min_(joints, PaletteLimit);
+	const u32 needed = core::max_(mostJointsOfATriangle(mesh), 1u);
+	if (joints < needed)
 	{
-		ChunkStart.push_back(start);
-		start += 4 * jointRows() * joints.size();
+		fprintf(stderr, "A triangle of the model \"%s\" needs %u joints, more than the %u one draw holds, "
+			"even in chunks: the engine skins it.\n", name.c_str(), needed, joints);
+		return 0;
 	}
-	Palette.assign(start, 0.f);
-	PoseRead = false;
-	DrawnChunk = 0;
-	LoadedChunk = NoChunk;
 
-	printf("Joint Num: %d, current limit is %u joints.\n", static_cast<int>(Mesh->getAllJoints().size()), paletteSize);
+	// The palette is no larger than the model needs: a software renderer
+	// copies the whole uniform array for every draw that changes it.
+	setup.MaterialType = buildSkinningMaterial(Device, core::min_(joints, mesh->getJointCount()), setup, this,
+		s32(Models.size()));
+	if (setup.MaterialType < 0)
+		return 0;
+
+	mesh->setHardwareMappingHint(scene::EHM_DYNAMIC, scene::EBT_VERTEX_AND_INDEX);
+	const std::vector<core::aabbox3df> boxes = animatedBufferBoxes(mesh);
+	const ChunkedMesh chunked = packIntoChunks(mesh, joints);
+	printf("Joint Num: %u, current limit is %u joints.\n", mesh->getJointCount(), joints);
 	fflush(stdout);
-	if (chunked.OverfullTriangles > 0)
-		fprintf(stderr, "%u triangle%s more joints than the %u one draw holds: on %s vertices, "
-			"the joints beyond these pull nothing.\n", chunked.OverfullTriangles,
-			chunked.OverfullTriangles == 1 ? " needs" : "s need", paletteSize,
-			chunked.OverfullTriangles == 1 ? "its" : "their");
-	return chunked.SourceBuffers;
+	mesh->setHardwareSkinning(true);
+	keepAnimatedBoxes(mesh, boxes, chunked.SourceBuffers);
+	Models.push_back(std::make_unique<SkinnedModel>(mesh, name, setup, chunked));
+	return Models.back().get();
 }
 
 // The node's material array is made from the mesh buffers when its mesh is
 // set: set anew, it has a material for every chunk's buffer, which takes the
-// node's material of the buffer it was made from, with the chunk's number.
-void HWSkinCB::giveChunksTheirMaterials(scene::IAnimatedMeshSceneNode* node, const std::vector<u32>& sourceBuffers)
+// node's material of the buffer it was made from (the mesh buffers' own
+// materials carry the chunks' numbers).
+void HWSkinCB::giveModelTo(scene::IAnimatedMeshSceneNode* node, const SkinnedModel& model)
 {
-	core::array<video::SMaterial> before;
+	if (node->getMaterialCount() != model.mesh()->getMeshBufferCount())
+	{
+		core::array<video::SMaterial> before;
+		for (u32 i = 0; i < node->getMaterialCount(); ++i)
+			before.push_back(node->getMaterial(i));
+		const f32 speed = node->getAnimationSpeed(), frame = node->getFrameNr();
+		const s32 start = node->getStartFrame(), end = node->getEndFrame();
+		node->setMesh(model.mesh());
+		node->setAnimationSpeed(speed);
+		node->setFrameLoop(start, end);
+		node->setCurrentFrame(frame);
+		for (u32 i = 0; i < node->getMaterialCount(); ++i)
+		{
+			video::SMaterial& material = node->getMaterial(i);
+			const u32 source = model.sourceBuffer(i);
+			if (source < before.size())
+				material = before[source];
+			material.MaterialTypeParam2 = model.mesh()->getMeshBuffer(i)->getMaterial().MaterialTypeParam2;
+		}
+	}
 	for (u32 i = 0; i < node->getMaterialCount(); ++i)
-		before.push_back(node->getMaterial(i));
-	const f32 speed = node->getAnimationSpeed(), frame = node->getFrameNr();
-	const s32 start = node->getStartFrame(), end = node->getEndFrame();
-	node->setMesh(Mesh);
-	node->setAnimationSpeed(speed);
-	node->setFrameLoop(start, end);
-	node->setCurrentFrame(frame);
-	for (u32 i = 0; i < node->getMaterialCount() && i < sourceBuffers.size(); ++i)
-	{
-		video::SMaterial& material = node->getMaterial(i);
-		const f32 chunk = material.MaterialTypeParam2;
-		if (sourceBuffers[i] < before.size())
-			material = before[sourceBuffers[i]];
-		material.MaterialTypeParam2 = chunk;
-	}
+		node->getMaterial(i).MaterialType = static_cast<video::E_MATERIAL_TYPE>(model.setup().MaterialType);
 }
 
-s32 HWSkinCB::buildSkinningMaterial(video::IVideoDriver* driver, u32 paletteSize)
+std::vector<scene::IAnimatedMeshSceneNode*> HWSkinCB::nodesShowing(const scene::IMesh* mesh) const
 {
-	const c8* const engineSkins = "the engine skins the crowd instead";
-	AssemblyProgram = false;
-	if (driver->getDriverType() == video::EDT_OPENGL)
-		return buildProgram(driver, LightingEnabled ? "HWSkinV_lights.glsl" : "HWSkinV.glsl", "main", paletteSize,
-			engineSkins);
-
-	// Direct3D 9: an HLSL compiler that cannot build the program (Wine's)
-	// can still assemble its twin, which blends linearly.
-	const bool twin = !DualQuaternions;
-	const s32 materialType = buildProgram(driver, "HWSkin.hlsl", "vertexMain", paletteSize,
-		twin ? "its vs.2.0 assembly twin \"HWSkin.vsh\" is tried" : engineSkins);
-	if (materialType >= 0 || !twin)
-		return materialType;
-	AssemblyProgram = true;
-	return buildProgram(driver, "HWSkin.vsh", 0, paletteSize, engineSkins);
-}
-
-// Builds the material from a vertex program file: a high-level program with
-// an entry point, an assembly program without. Says why, and what happens
-// instead, when it cannot.
-s32 HWSkinCB::buildProgram(video::IVideoDriver* driver, const c8* file, const c8* entryPoint, u32 paletteSize,
-	const c8* otherwise)
-{
-	// The engine builds a material without a vertex program from a missing
-	// or empty file, which would draw the crowd unskinned.
-	io::IReadFile* source = Device->getFileSystem()->createAndOpenFile(file);
-	std::string text(source ? source->getSize() : 0, '\0');
-	if (source)
+	core::array<scene::ISceneNode*> nodes;
+	Device->getSceneManager()->getSceneNodesFromType(scene::ESNT_ANIMATED_MESH, nodes);
+	std::vector<scene::IAnimatedMeshSceneNode*> showing;
+	for (u32 i = 0; i < nodes.size(); ++i)
 	{
-		source->read(&text[0], text.size());
-		source->drop();
+		scene::IAnimatedMeshSceneNode* node = static_cast<scene::IAnimatedMeshSceneNode*>(nodes[i]);
+		if (node->getMesh() == mesh)
+			showing.push_back(node);
 	}
-	if (text.empty())
-	{
-		fprintf(stderr, "The vertex program \"%s\" is missing or empty: %s.\n", file, otherwise);
-		return -1;
-	}
-
-	// The program is given its palette size, blend and lighting in front of
-	// its text.
-	text = withPaletteSize(text, paletteSize, DualQuaternions, LightingEnabled);
-	io::IReadFile* program = Device->getFileSystem()->createMemoryReadFile(&text[0], s32(text.size()), file);
-	video::IGPUProgrammingServices* gpu = driver->getGPUProgrammingServices();
-	s32 materialType = -1;
-	if (gpu && entryPoint)
-		materialType = gpu->addHighLevelShaderMaterialFromFiles(program, entryPoint, video::EVST_VS_2_0, 0, "",
-			video::EPST_PS_2_0, this, video::EMT_SOLID, 0);
-	else if (gpu)
-		materialType = gpu->addShaderMaterialFromFiles(program, 0, this, video::EMT_SOLID, 0);
-	program->drop();
-	if (materialType < 0)
-		fprintf(stderr, "The vertex program \"%s\" could not be built: %s.\n", file, otherwise);
-	return materialType;
+	return showing;
 }
 
 void HWSkinCB::OnSetMaterial(const video::SMaterial& material)
@@ -199,42 +195,40 @@ void HWSkinCB::OnSetMaterial(const video::SMaterial& material)
 	DrawnAmbient = material.AmbientColor;
 }
 
-void HWSkinCB::OnSetConstants(video::IMaterialRendererServices* services, s32)
+void HWSkinCB::OnSetConstants(video::IMaterialRendererServices* services, s32 userData)
 {
-	if (services->getVideoDriver()->getDriverType() == video::EDT_DIRECT3D9)
-		setDirect3D9Constants(services);
-
-	// In step, every character shows the pose read first in a frame, and the
-	// pose is read once per interval. Out of step, the engine re-animates the
-	// shared mesh for every character: each pose is read. A chunk's palette
-	// is uploaded when its pose was read or another chunk's was loaded.
-	const u32 now = Device->getTimer()->getRealTime();
-	const bool due = now - LastUploadTime >= UpdateInterval;
-	if (due)
-		LastUploadTime = now;
-	if (!Mesh)
+	if (userData < 0 || size_t(userData) >= Models.size() || Models[userData]->handedToEngine())
 		return;
-	const bool changed = poseChanged();
-	const bool outOfStep = crowdOutOfStep(changed);
-	if (due || (outOfStep && changed))
-		readPose();
-	const u32 chunk = DrawnChunk < ChunkJoints.size() ? DrawnChunk : 0;
-	if (PoseRead && chunk != LoadedChunk)
-		uploadPalette(services, chunk);
+	SkinnedModel& model = *Models[userData];
+	const c8* refused = 0;
+	if (services->getVideoDriver()->getDriverType() == video::EDT_DIRECT3D9)
+	{
+		// One set of constant registers serves every program.
+		if (RegistersHeldBy != &model)
+			model.forgetLoadedPalette();
+		RegistersHeldBy = &model;
+		refused = setDirect3D9Constants(services, model);
+	}
+	if (!refused)
+		refused = model.setPalette(services, DrawnChunk, Device->getTimer()->getRealTime(), UpdateInterval,
+			Device->getTimer()->getTime());
+	if (refused)
+		handToEngine(model, refused);
 }
 
 // The transforms and, with lighting, the state the fixed-function pipeline
 // would light the vertex with; the OpenGL programs read it from the driver.
-void HWSkinCB::setDirect3D9Constants(video::IMaterialRendererServices* services)
+// Returns the name of a constant the program refused, or null.
+const c8* HWSkinCB::setDirect3D9Constants(video::IMaterialRendererServices* services, const SkinnedModel& model)
 {
 	video::IVideoDriver* driver = services->getVideoDriver();
 	core::matrix4 worldViewProj = driver->getTransform(video::ETS_PROJECTION);
 	worldViewProj *= driver->getTransform(video::ETS_VIEW);
 	worldViewProj *= driver->getTransform(video::ETS_WORLD);
-	setConstant(services, WorldViewProjConstant, worldViewProj.pointer());
-	if (!LightingEnabled)
-		return;
-	setConstant(services, WorldConstant, driver->getTransform(video::ETS_WORLD).pointer());
+	if (!model.setConstant(services, WorldViewProjConstant, worldViewProj.pointer()))
+		return WorldViewProjConstant.Name;
+	if (!model.setup().Lighting)
+		return 0;
 
 	// Entries beyond the driver's lights stay black, and out of range.
 	f32 positions[4 * Direct3D9Lights] = {};
@@ -262,107 +256,42 @@ void HWSkinCB::setDirect3D9Constants(video::IMaterialRendererServices* services)
 			light.AmbientColor.b * materialAmbient.b, light.AmbientColor.a * materialAmbient.a };
 		memcpy(&ambients[4 * e], ambient, sizeof(ambient));
 	}
-	setConstant(services, LightPositionConstant, positions);
-	setConstant(services, LightColourConstant, colours);
-	setConstant(services, LightAttenuationConstant, attenuations);
-	setConstant(services, LightAmbientConstant, ambients);
-
 	const video::SColorf emissive(DrawnEmissive);
 	const video::SColorf& scene = Device->getSceneManager()->getAmbientLight();
 	const f32 sceneColour[4] = { emissive.r + materialAmbient.r * scene.r, emissive.g + materialAmbient.g * scene.g,
 		emissive.b + materialAmbient.b * scene.b, 1.f };
-	setConstant(services, SceneColourConstant, sceneColour);
+	const std::pair<const Direct3D9Constant*, const f32*> constants[] = {
+		{ &WorldConstant, driver->getTransform(video::ETS_WORLD).pointer() }, { &LightPositionConstant, positions },
+		{ &LightColourConstant, colours }, { &LightAttenuationConstant, attenuations },
+		{ &LightAmbientConstant, ambients }, { &SceneColourConstant, sceneColour } };
+	for (const auto& constant : constants)
+		if (!model.setConstant(services, *constant.first, constant.second))
+			return constant.first->Name;
+	return 0;
 }
 
-// By name for the HLSL program, into its registers for the assembly one.
-void HWSkinCB::setConstant(video::IMaterialRendererServices* services, const Direct3D9Constant& constant,
-	const f32* floats, u32 registers)
+// A program that refuses a constant would draw the model with a stale
+// palette: its nodes go back to the engine's materials and skinning, and the
+// vertices get their colour back from where it travelled.
+void HWSkinCB::handToEngine(SkinnedModel& model, const c8* refused)
 {
-	if (registers == 0)
-		registers = constant.Registers;
-	if (AssemblyProgram)
-		services->setVertexShaderConstant(floats, s32(constant.Register), s32(registers));
-	else
-		services->setVertexShaderConstant(constant.Name, floats, s32(4 * registers));
-}
-
-bool HWSkinCB::poseChanged() const
-{
-	const core::array<scene::ISkinnedMesh::SJoint*>& joints = Mesh->getAllJoints();
-	if (joints.size() != UploadedPose.size())
-		return true;
-	for (u32 j = 0; j < joints.size(); ++j)
-		if (joints[j]->GlobalAnimatedMatrix != UploadedPose[j])
-			return true;
-	return false;
-}
-
-// Characters in step show one pose within a frame (one device time): a pose
-// other than the one uploaded in the same frame shows the crowd out of step.
-// The verdict holds through the next frame, whose first character differs
-// from the last one uploaded.
-bool HWSkinCB::crowdOutOfStep(bool poseChanged)
-{
-	const u32 time = Device->getTimer()->getTime();
-	if (time != FrameTime)
+	fprintf(stderr, "The vertex program of the model \"%s\" refused its constant \"%s\": "
+		"the engine skins the model instead.\n", model.name().c_str(), refused);
+	model.handToEngine();
+	if (LastAttached == &model)
+		LastAttached = 0;
+	for (scene::IAnimatedMeshSceneNode* node : nodesShowing(model.mesh()))
+		for (u32 i = 0; i < node->getMaterialCount(); ++i)
+			node->getMaterial(i).MaterialType = model.setup().EngineMaterialType;
+	core::array<scene::SSkinMeshBuffer*>& buffers = model.mesh()->getMeshBuffers();
+	for (u32 b = 0; b < buffers.size(); ++b)
 	{
-		FrameTime = time;
-		MixedLastFrame = MixedThisFrame;
-		MixedThisFrame = UploadedThisFrame = false;
-	}
-	MixedThisFrame = MixedThisFrame || (poseChanged && UploadedThisFrame);
-	return MixedThisFrame || MixedLastFrame;
-}
-
-void HWSkinCB::readPose()
-{
-	const core::array<scene::ISkinnedMesh::SJoint*>& joints = Mesh->getAllJoints();
-	UploadedPose.resize(joints.size());
-	for (u32 j = 0; j < joints.size(); ++j)
-		UploadedPose[j] = joints[j]->GlobalAnimatedMatrix;
-
-	// Linearly blended, a joint's palette entry is the first three rows of
-	// its skinning matrix as the vertex program applies it to a column: row r
-	// holds elements r, 4 + r, 8 + r and 12 + r of the engine's matrix. As
-	// dual quaternions, it is the rotation's row and the dual part's.
-	for (size_t c = 0; c < ChunkJoints.size(); ++c)
-	{
-		f32* rows = Palette.data() + ChunkStart[c];
-		for (u32 joint : ChunkJoints[c])
+		for (u32 v = 0; v < buffers[b]->Vertices_Tangents.size(); ++v)
 		{
-			core::matrix4 skinning;
-			skinning.setbyproduct_nocheck(joints[joint]->GlobalAnimatedMatrix, joints[joint]->GlobalInversedMatrix);
-			if (DualQuaternions)
-			{
-				const DualQuaternion motion = dualQuaternionOf(skinning);
-				memcpy(rows, motion.Real, sizeof(motion.Real));
-				memcpy(rows + 4, motion.Dual, sizeof(motion.Dual));
-				rows += 4 * DualQuaternionJointRows;
-				continue;
-			}
-			for (u32 r = 0; r < AffineJointRows; ++r, rows += 4)
-				for (u32 k = 0; k < 4; ++k)
-					rows[k] = skinning[4 * k + r];
+			video::S3DVertexTangents& vertex = buffers[b]->Vertices_Tangents[v];
+			vertex.Color = video::SColorf(vertex.Binormal.X, vertex.Binormal.Y, vertex.Binormal.Z).toSColor();
 		}
+		buffers[b]->setDirty(scene::EBT_VERTEX);
 	}
-	UploadedThisFrame = PoseRead = true;
-	LoadedChunk = NoChunk;
-}
-
-void HWSkinCB::uploadPalette(video::IMaterialRendererServices* services, u32 chunk)
-{
-	// OpenGL drivers list an array uniform under the name of its first
-	// element; the engine only finds "JointTransform[0]" there.
-	f32* rows = Palette.data() + ChunkStart[chunk];
-	const u32 registers = u32(jointRows() * ChunkJoints[chunk].size());
-	if (services->getVideoDriver()->getDriverType() == video::EDT_DIRECT3D9)
-		setConstant(services, PaletteConstant, rows, registers);
-	else if (!services->setVertexShaderConstant("JointTransform", rows, s32(4 * registers)))
-		services->setVertexShaderConstant("JointTransform[0]", rows, s32(4 * registers));
-	LoadedChunk = chunk;
-}
-
-u32 HWSkinCB::jointRows() const
-{
-	return DualQuaternions ? DualQuaternionJointRows : AffineJointRows;
+	model.mesh()->setHardwareSkinning(false);
 }

@@ -34,8 +34,9 @@ irr::u32 paletteSize(irr::video::IVideoDriver* driver, irr::u32 rowsPerJoint);
 
 // The vertex program's text with MaxJoints defined as `joints` in front of
 // it, DualQuaternion defined when the program blends the joints as dual
-// quaternions (two rows a joint), and Lighting when it lights the vertex;
-// GLSL keeps its #version line first. Error messages keep the file's line
+// quaternions (two rows a joint), Lighting when it lights the vertex and
+// NormalizeNormals when it makes the lit normal unit length again (the
+// assembly program does not); GLSL keeps its #version line first. Error messages keep the file's line
 // numbers.
 std::string withPaletteSize(const std::string& program, irr::u32 joints, bool dualQuaternion = false,
-	bool lighting = false);
+	bool lighting = false, bool normalizeNormals = false);

@@ -78,26 +78,31 @@ struct Gathering
 	std::vector<u32> Triangles;
 };
 
+// The joints triangle t's vertices are pulled by, in joint order.
+void jointsOfTriangle(const core::array<u16>& indices, const std::vector<Influences>& influences, u32 t,
+	std::vector<u32>& needed)
+{
+	needed.clear();
+	for (u32 corner = 0; corner < 3; ++corner)
+		for (const JointInfluence& influence : influences[indices[3 * t + corner]])
+			needed.push_back(influence.Joint);
+	std::sort(needed.begin(), needed.end());
+	needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
+}
+
 // Gathers a buffer's triangles into chunks: each goes into the first chunk
 // that can take its joints besides its own, or starts a new one.
 std::vector<Gathering> gatherTriangles(const core::array<u16>& indices, const std::vector<Influences>& influences,
-	u32 jointCount, u32 paletteSize, u32& overfull)
+	u32 jointCount, u32 paletteSize)
 {
 	std::vector<Gathering> chunks;
 	std::vector<u32> needed;
 	for (u32 t = 0; 3 * t + 2 < indices.size(); ++t)
 	{
-		needed.clear();
-		for (u32 corner = 0; corner < 3; ++corner)
-			for (const JointInfluence& influence : influences[indices[3 * t + corner]])
-				needed.push_back(influence.Joint);
-		std::sort(needed.begin(), needed.end());
-		needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
+		jointsOfTriangle(indices, influences, t, needed);
+		// Beyond what the callback asks for: the first joints that fit.
 		if (needed.size() > paletteSize)
-		{
-			++overfull;
 			needed.resize(paletteSize);
-		}
 
 		auto fits = [&](const Gathering& chunk) {
 			const size_t added = std::count_if(needed.begin(), needed.end(), [&](u32 j) { return !chunk.Has[j]; });
@@ -150,6 +155,21 @@ void followCopies(scene::ISkinnedMesh* mesh, const std::vector<std::vector<std::
 }
 } // namespace
 
+u32 mostJointsOfATriangle(scene::ISkinnedMesh* mesh)
+{
+	const std::vector<std::vector<Influences>> influences = gatherInfluences(mesh);
+	const core::array<scene::SSkinMeshBuffer*>& buffers = mesh->getMeshBuffers();
+	u32 most = 0;
+	std::vector<u32> needed;
+	for (u32 b = 0; b < buffers.size(); ++b)
+		for (u32 t = 0; 3 * t + 2 < buffers[b]->Indices.size(); ++t)
+		{
+			jointsOfTriangle(buffers[b]->Indices, influences[b], t, needed);
+			most = core::max_(most, u32(needed.size()));
+		}
+	return most;
+}
+
 ChunkedMesh packIntoChunks(scene::ISkinnedMesh* mesh, u32 paletteSize)
 {
 	const std::vector<std::vector<Influences>> influences = gatherInfluences(mesh);
@@ -189,8 +209,7 @@ ChunkedMesh packIntoChunks(scene::ISkinnedMesh* mesh, u32 paletteSize)
 		const core::array<video::S3DVertexTangents> vertices = source->Vertices_Tangents;
 		const core::array<u16> indices = source->Indices;
 		copies[b].resize(vertices.size());
-		std::vector<Gathering> chunks = gatherTriangles(indices, influences[b], jointCount,
-			paletteSize, chunked.OverfullTriangles);
+		std::vector<Gathering> chunks = gatherTriangles(indices, influences[b], jointCount, paletteSize);
 		for (size_t c = 0; c < chunks.size(); ++c)
 		{
 			std::vector<u32>& palette = chunks[c].Joints;

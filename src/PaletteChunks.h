@@ -17,8 +17,6 @@ struct ChunkedMesh
 	// For every mesh buffer, the buffer it was made from (its own index for
 	// the buffers the mesh had).
 	std::vector<irr::u32> SourceBuffers;
-	// Triangles whose vertices need more joints than a palette holds.
-	irr::u32 OverfullTriangles = 0;
 };
 
 // The material of a chunk's buffer carries the chunk's number in this
@@ -36,6 +34,11 @@ inline irr::u32 chunkOf(const irr::video::SMaterial& material)
 // + 1, and its buffers keep their materials. A larger one has each buffer's
 // triangles gathered into chunks; chunks after a buffer's first are new
 // buffers at the end of the mesh, with copies of the vertices they share,
-// and the joints' weight records follow the vertices. An overfull triangle
-// keeps the first joints, in joint order, that fit; the others pull nothing.
+// and the joints' weight records follow the vertices. The palette holds the
+// joints of every triangle (see mostJointsOfATriangle); one that needs more
+// keeps the first that fit, in joint order.
 ChunkedMesh packIntoChunks(irr::scene::ISkinnedMesh* mesh, irr::u32 paletteSize);
+
+// The most joints one triangle's vertices are pulled by (each vertex by its
+// strongest four): no smaller palette draws the mesh, even in chunks.
+irr::u32 mostJointsOfATriangle(irr::scene::ISkinnedMesh* mesh);

@@ -20,7 +20,9 @@ const char* const CommandLineUsage =
 	"Usage: hwskinning [--model FILE] [--animation NAME] [--out-of-step] [--dual-quaternion] [--help]\n"
 	"  --model FILE       the crowd is made of this character (.x, .b3d, .ms3d, .gltf\n"
 	"                     or .glb, with its textures beside it), framed by its size;\n"
-	"                     without it dwarf.x from the working directory\n"
+	"                     without it dwarf.x from the working directory. Given more\n"
+	"                     than once, the crowd's columns take the models in turn,\n"
+	"                     each scaled to stand as tall as the first\n"
 	"  --animation NAME   the animation a glTF model plays (without it its first)\n"
 	"  --out-of-step      every character starts at its own point of the walk and\n"
 	"                     walks at its own pace (without it the whole crowd walks in\n"
@@ -43,7 +45,7 @@ int readCommandLine(int argc, const char* const argv[], RunOptions& options,
 		else if (argument == "--dual-quaternion")
 			options.DualQuaternion = true;
 		else if (argument == "--model" && i + 1 < argc)
-			options.Model = argv[++i];
+			options.Models.push_back(argv[++i]);
 		else if (argument == "--animation" && i + 1 < argc)
 			options.Animation = argv[++i];
 		else if (argument == "--model" || argument == "--animation")

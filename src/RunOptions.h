@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 // The three answers of the start-up dialogue, each the single character typed;
 // the zero character where no answer came. Then the command line's choice.
@@ -12,7 +13,9 @@ struct RunOptions
 	char SkinningKey = 0; // '1' hardware, '2' engine with a caption note, '3' none, else engine
 	char LightingKey = 0; // '1' lighting on, anything else off
 	bool OutOfStep = false; // every character at its own point of the walk
-	std::string Model = ""; // the character model file; empty: dwarf.x in the working directory
+	// The character model files, one a column of the crowd in turn; none:
+	// dwarf.x in the working directory.
+	std::vector<std::string> Models = {};
 	bool DualQuaternion = false; // hardware skinning blends the joints as dual quaternions
 	std::string Animation = ""; // the animation a glTF model plays; empty: its first
 };

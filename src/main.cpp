@@ -26,8 +26,9 @@ int main(int argc, char* argv[])
 	if (exitCode >= 0)
 		return exitCode;
 	ModelFacts facts;
-	if (!options.Model.empty() && !tryModelFile(options.Model, facts, std::cerr))
-		return 1;
+	for (const std::string& model : options.Models)
+		if (!tryModelFile(model, facts, std::cerr))
+			return 1;
 	options = askRunOptions(std::cin, std::cout, options);
 
 	DemoDevice demo(options);

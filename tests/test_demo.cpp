@@ -344,7 +344,7 @@ struct CommandLineCase : NamedCase
 	bool OutOfStep;
 	std::string Out;
 	std::string Err;
-	std::string Model = "";
+	std::vector<std::string> Models = {};
 	bool DualQuaternion = false;
 };
 
@@ -364,7 +364,7 @@ TEST_P(CommandLine, SetsTheCrowdOrEndsTheProgram)
 	std::ostringstream out, err;
 	EXPECT_EQ(c.ExitCode, readCommandLine(int(argv.size()), argv.data(), options, out, err));
 	EXPECT_EQ(c.OutOfStep, options.OutOfStep);
-	EXPECT_EQ(c.Model, options.Model);
+	EXPECT_EQ(c.Models, options.Models);
 	EXPECT_EQ(c.DualQuaternion, options.DualQuaternion);
 	EXPECT_EQ(c.Out, out.str());
 	EXPECT_EQ(c.Err, err.str());
@@ -384,16 +384,16 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::Values(
 	CommandLineCase{ "UnknownAfterAKnownOne", { "--out-of-step", "--fast" }, 2, true, "", UnknownFast },
 	CommandLineCase{ "AnAnswerIsNoOption", { "1" }, 2, false, "",
 		std::string("Unknown option \"1\".\n") + CommandLineUsage },
-	CommandLineCase{ "Model", { "--model", "my/hero.x" }, -1, false, "", "", "my/hero.x" },
-	CommandLineCase{ "ModelAndOutOfStep", { "--out-of-step", "--model", "/a b.b3d" }, -1, true, "", "", "/a b.b3d" },
-	CommandLineCase{ "LastModelCounts", { "--model", "a.x", "--model", "b.x" }, -1, false, "", "", "b.x" },
+	CommandLineCase{ "Model", { "--model", "my/hero.x" }, -1, false, "", "", { "my/hero.x" } },
+	CommandLineCase{ "ModelAndOutOfStep", { "--out-of-step", "--model", "/a b.b3d" }, -1, true, "", "", { "/a b.b3d" } },
+	CommandLineCase{ "EveryModelCounts", { "--model", "a.x", "--model", "b.x" }, -1, false, "", "", { "a.x", "b.x" } },
 	CommandLineCase{ "ModelWithoutAFile", { "--model" }, 2, false, "",
 		std::string("The option --model needs a model file.\n") + CommandLineUsage },
-	CommandLineCase{ "DualQuaternion", { "--dual-quaternion" }, -1, false, "", "", "", true },
+	CommandLineCase{ "DualQuaternion", { "--dual-quaternion" }, -1, false, "", "", {}, true },
 	CommandLineCase{ "DualQuaternionWithTheOthers", { "--model", "a.x", "--dual-quaternion", "--out-of-step" }, -1, true,
-		"", "", "a.x", true },
+		"", "", { "a.x" }, true },
 	CommandLineCase{ "DualQuaternionBeforeAnUnknownOne", { "--dual-quaternion", "--quaternion" }, 2, false, "",
-		std::string("Unknown option \"--quaternion\".\n") + CommandLineUsage, "", true }),
+		std::string("Unknown option \"--quaternion\".\n") + CommandLineUsage, {}, true }),
 	caseName<CommandLineCase>);
 
 TEST(Usage, ListsEveryOption)

@@ -173,8 +173,8 @@ TEST_P(DualQuaternionPictures, ATubeWhoseJointScalesIsBlendedLinearly)
 	video::IImage* linear = render(&bulging, "bulging-tube", HardwareLinear);
 	video::IImage* engine = render(&bulging, "bulging-tube", Engine);
 	ASSERT_TRUE(asked && linear && engine) << "no OpenGL display";
-	EXPECT_NE(std::string::npos, errors.find("Some joints of the model scale or shear, which a dual quaternion cannot "
-		"hold: hardware skinning blends this model linearly.\n")) << errors;
+	EXPECT_NE(std::string::npos, errors.find("Some joints of the model \"dwarf.x\" scale or shear, which a dual "
+		"quaternion cannot hold: hardware skinning blends this model linearly.\n")) << errors;
 	EXPECT_NE(std::string::npos, printed.find("Hardware skinning blends the joints linearly.\n")) << printed;
 	EXPECT_EQ(0.0, differingFraction(asked, linear, 0));
 	EXPECT_LT(differingFraction(asked, engine, 8), 0.01);

@@ -108,6 +108,10 @@ class OddModelRun : public ::testing::TestWithParam<OddModel>
 };
 
 const char* const NoJoints = "The character model \"dwarf.x\" has no joints: it is drawn without skinning.\n";
+// ... and, with hardware skinning, the callback's word on it.
+const char* const NoJointsForTheVertexProgram =
+	"The character model \"dwarf.x\" has no joints: it is drawn without skinning.\n"
+	"The model \"dwarf.x\" has no joints: the engine draws it without the vertex program.\n";
 
 std::string sixtyJointModel()
 {
@@ -132,9 +136,11 @@ TEST_P(OddModelRun, SaysSoAndStillDrawsTheCrowd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, OddModelRun, ::testing::Values(
-	// The engine loads a static model as a skinned mesh without joints.
+	// The engine loads a static model as a skinned mesh without joints,
+	// which the vertex program has nothing to skin in.
 	OddModel{ "StaticWithHardwareSkinning", staticModel, "2\n1\n2\n",
-		"\nJoint Num: 0, current limit is [0-9]+ joints\\.\n", NoJoints },
+		"\nHardware skinning blends the joints linearly\\.\n",
+		NoJointsForTheVertexProgram },
 	OddModel{ "StaticWithoutSkinning", staticModel, "2\n3\n2\n", "", NoJoints },
 	OddModel{ "SixtyJointsWithHardwareSkinning", sixtyJointModel, "2\n1\n2\n",
 		"\nJoint Num: 60, current limit is [0-9]+ joints\\.\n", "" },

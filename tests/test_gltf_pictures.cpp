@@ -31,7 +31,7 @@ const u32 Tolerance = 24;
 // display. The caller drops the image.
 video::IImage* drawFigure(const std::string& model, char skinningKey, char lightingKey, f32 frame)
 {
-	const RunOptions options{ '2', skinningKey, lightingKey, false, model, false };
+	const RunOptions options{ '2', skinningKey, lightingKey, false, { model }, false };
 	DemoDevice demo(options);
 	IrrlichtDevice* device = demo.device();
 	if (!device)

@@ -5,6 +5,7 @@
 #include "ChildProcess.h"
 #include "Demo.h"
 #include "ModelProbe.h"
+#include "Pixels.h"
 #include "SkinReport.h"
 #include "support/Cases.h"
 #include "support/Console.h"
@@ -62,7 +63,8 @@ Layout layoutOf(const std::string& model)
 	IrrlichtDevice* device = createDevice(video::EDT_NULL);
 	device->getLogger()->setLogLevel(ELL_NONE);
 	RunOptions options{ '2', '2', '1' };
-	options.Model = model;
+	if (!model.empty())
+		options.Models = { model };
 	errorsOf([&] { EXPECT_TRUE(buildCrowdScene(device, options)); });
 	scene::ISceneManager* smgr = device->getSceneManager();
 	core::array<scene::ISceneNode*> nodes;
@@ -239,7 +241,7 @@ TEST(OwnModelCrowd, StillFramesOfBothSizesMatch)
 		const fs::path model = directory.file(i ? "large.x" : "small.x");
 		writeFile(model, figureModel(heights[i]));
 		RunOptions options{ '2', '1', '1' };
-		options.Model = model.string();
+		options.Models = { model.string() };
 		unsigned error = 0;
 		video::IImage* frame = 0;
 		printedBy([&] { frame = renderCrowd(options, &error); });
@@ -304,6 +306,30 @@ TEST(SkinCheck, AFigureDrawnAlikePassesWithItsReportAndPictures)
 	sheet->drop();
 	for (video::IImage* picture : pictures)
 		picture->drop();
+}
+
+// A character that jumps far out of its bind pose's box is framed by the box
+// it is drawn with at the frame checked, top of the jump: all of it in the
+// picture, nothing cut by its edges.
+TEST(SkinCheck, AJumpIsFramedWhereItIsDrawn)
+{
+	TemporaryDirectory directory;
+	writeFile(directory.file("jumper.x"), xfile::toText(jumpingTube()));
+	const Ended run = runIn(directory.path(), "skincheck", "jumper.x --frame 30");
+	EXPECT_EQ(0, run.ExitCode) << run.Output;
+	video::IImage* engine = loadImage(directory.path() + "/skincheck-out/engine.png");
+	ASSERT_TRUE(engine);
+	EXPECT_GT(fractionNotColour(engine, ClearColour, 8), 0.05) << "the jumping tube is in the picture";
+	const core::dimension2du size = engine->getDimension();
+	u32 onEdges = 0;
+	for (u32 x = 0; x < size.Width; ++x)
+		for (u32 y : { 0u, size.Height - 1 })
+			onEdges += channelDistance(engine->getPixel(x, y), ClearColour) > 8;
+	for (u32 y = 0; y < size.Height; ++y)
+		for (u32 x : { 0u, size.Width - 1 })
+			onEdges += channelDistance(engine->getPixel(x, y), ClearColour) > 8;
+	EXPECT_EQ(0u, onEdges) << "nothing cut off by the picture's edges";
+	engine->drop();
 }
 
 // A vertex pulled by more than four joints keeps the four strongest under

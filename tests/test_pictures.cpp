@@ -27,58 +27,6 @@ using namespace irr;
 
 namespace
 {
-// Twelve tentacles of thirteen joints each, 156 joints, coloured violet by
-// their material. Each is a tube whose rings are pulled by the joint they
-// stand on, the one above and, weakly, the one below. At mid-animation every
-// joint has turned, about its own tilted axis: each tentacle curls outwards.
-xfile::Model tentacles()
-{
-	const int Tentacles = 12, JointsEach = 13, RingsPerJoint = 2, Segments = 6;
-	const float Step = 4.5f, Radius = 2.5f, Spread = 14, Pi = 3.14159265f;
-
-	xfile::Model model;
-	xfile::Mesh mesh;
-	std::vector<xfile::Animation> animations;
-	for (int t = 0; t < Tentacles; ++t)
-	{
-		const float a = 2 * Pi * t / Tentacles;
-		const xfile::Vector3 base{ Spread * std::cos(a), 0, Spread * std::sin(a) };
-		// Turning about the tangent of the base circle, tilted up, curls the
-		// tentacle outwards and twists it a little.
-		const float tilt = 0.3f, length = std::sqrt(1 + tilt * tilt);
-		const xfile::Vector3 axis{ -std::sin(a) / length, tilt / length, std::cos(a) / length };
-		const int first = int(model.Frames.size());
-		for (int j = 0; j < JointsEach; ++j)
-		{
-			const std::string name = "Tentacle" + std::to_string(t) + "Joint" + std::to_string(j);
-			const xfile::Vector3 offset = j ? xfile::Vector3{ 0, Step, 0 } : base;
-			model.Frames.push_back({ name, j ? first + j - 1 : -1, xfile::translation(offset) });
-			mesh.Skin.push_back({ name, {}, xfile::translation({ -base.X, -Step * j, -base.Z }) });
-			const float half = (8.f + j) * Pi / 360;
-			const xfile::Quaternion rest{ 1, 0, 0, 0 };
-			const xfile::Quaternion turned{ std::cos(half), axis.X * std::sin(half), axis.Y * std::sin(half),
-				axis.Z * std::sin(half) };
-			animations.push_back({ name, { { 0, rest }, { 30, turned }, { 60, rest } }, {},
-				{ { 0, offset }, { 60, offset } } });
-		}
-
-		const int rings = JointsEach * RingsPerJoint + 1;
-		for (int r = 0; r < rings; ++r)
-		{
-			const int below = std::min(r / RingsPerJoint, JointsEach - 1);
-			const float up = float(r) / RingsPerJoint - below;
-			std::vector<std::pair<int, float>> pulls = { { first + below, 1 - 0.6f * up } };
-			if (below + 1 < JointsEach)
-				pulls.push_back({ first + below + 1, 0.6f * up + 0.05f });
-			if (below > 0)
-				pulls.push_back({ first + below - 1, 0.15f });
-			figure::addRing(mesh, base.X, Step * r / RingsPerJoint, base.Z, Radius, Segments, pulls, r == 0);
-		}
-	}
-	figure::finish(model, mesh, { 0.6f, 0.25f, 0.8f, 1 }, { 0.05f, 0, 0.1f }, "Curl", animations);
-	return model;
-}
-
 struct PictureCase : NamedCase
 {
 	xfile::Model (*Model)(); // null: our dwarf

@@ -8,6 +8,7 @@
 #include "support/Cases.h"
 #include "support/Console.h"
 #include "support/DemoProcess.h"
+#include "support/SkinningFixture.h"
 #include "support/StandIns.h"
 #include "support/TemporaryDirectory.h"
 
@@ -20,115 +21,6 @@
 
 using namespace irr;
 
-namespace
-{
-struct WeightRecord
-{
-	u32 Joint;
-	u16 Buffer;
-	u32 Vertex;
-	f32 Strength = 0.25f;
-};
-
-class SkinningTest : public ::testing::Test
-{
-protected:
-	void SetUp() override
-	{
-		Real = createDevice(video::EDT_NULL);
-		ASSERT_TRUE(Real);
-		Device = new StandInDevice(Real);
-		Callback = new HWSkinCB();
-	}
-
-	void TearDown() override
-	{
-		Callback->drop();
-		delete Device;
-		Real->drop();
-	}
-
-	// A node for a skinned mesh of `buffers` buffers of `vertices` vertices
-	// each, of the given colour, with `jointCount` joints and the given
-	// weight records.
-	scene::IAnimatedMeshSceneNode* makeNode(u32 jointCount, const std::vector<WeightRecord>& weights,
-		u32 vertices = 4, u32 buffers = 1, video::SColor vertexColour = video::SColor(0xffffffff),
-		const std::vector<u16>& indices = { 0, 1, 2 })
-	{
-		scene::ISkinnedMesh* mesh = Real->getSceneManager()->createSkinnedMesh();
-		for (u32 b = 0; b < buffers; ++b)
-		{
-			scene::SSkinMeshBuffer* buffer = mesh->addMeshBuffer();
-			for (u32 v = 0; v < vertices; ++v)
-				buffer->Vertices_Standard.push_back(video::S3DVertex(
-					f32(v), 0, 0, 0, 1, 0, vertexColour, 0, 0));
-			for (u16 index : indices)
-				buffer->Indices.push_back(index);
-		}
-		std::vector<scene::ISkinnedMesh::SJoint*> joints;
-		for (u32 j = 0; j < jointCount; ++j)
-			joints.push_back(mesh->addJoint(0));
-		for (const WeightRecord& record : weights)
-		{
-			scene::ISkinnedMesh::SWeight* weight = mesh->addWeight(joints[record.Joint]);
-			weight->buffer_id = record.Buffer;
-			weight->vertex_id = record.Vertex;
-			weight->strength = record.Strength;
-		}
-		mesh->finalize();
-		scene::IAnimatedMeshSceneNode* node = Real->getSceneManager()->addAnimatedMeshSceneNode(mesh);
-		mesh->drop();
-		return node;
-	}
-
-	scene::ISkinnedMesh* skinnedMesh(scene::IAnimatedMeshSceneNode* node)
-	{
-		return static_cast<scene::ISkinnedMesh*>(node->getMesh());
-	}
-
-	u32 colour(scene::IAnimatedMeshSceneNode* node, u32 vertex, u32 buffer = 0)
-	{
-		return skinnedMesh(node)->getMeshBuffers()[buffer]->getVertex(vertex)->Color.color;
-	}
-
-	// A vertex as the vertex program receives it after attaching.
-	const video::S3DVertexTangents& packedVertex(scene::IAnimatedMeshSceneNode* node, u32 vertex)
-	{
-		scene::SSkinMeshBuffer* buffer = skinnedMesh(node)->getMeshBuffers()[0];
-		EXPECT_EQ(video::EVT_TANGENTS, buffer->getVertexType());
-		return buffer->Vertices_Tangents[vertex];
-	}
-
-	void attachQuietly(scene::IAnimatedMeshSceneNode* node, u32 interval = 17)
-	{
-		printedBy([&] { Callback->attachToNode(Device, node, interval); });
-	}
-
-	// One draw's constants, at the given real time.
-	RecordingServices draw(u32 realTime)
-	{
-		Device->Timer.RealTime = realTime;
-		RecordingServices services(&Device->Driver);
-		Callback->OnSetConstants(&services, 0);
-		return services;
-	}
-
-	static bool uploadsPalette(const RecordingServices& services)
-	{
-		return !services.Constants.empty()
-			&& (services.Constants.back().Name == "JointTransform" || services.Constants.back().Name == "c44");
-	}
-
-	IrrlichtDevice* Real = 0;
-	StandInDevice* Device = 0;
-	HWSkinCB* Callback = 0;
-};
-
-u32 packed(u32 red, u32 green, u32 blue, u32 alpha)
-{
-	return alpha << 24 | red << 16 | green << 8 | blue;
-}
-} // namespace
 
 TEST(HWSkinCBInstance, IsMadeOnceAndShared)
 {
@@ -186,7 +78,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, Packing, ::testing::Values(
 	PackingCase{ "RecordsOutsideTheMeshAreSkipped", 2,
 		{ { 0, 0, 4 }, { 0, 7, 0 }, { 0, 0, 0xffffffffu }, { 1, 0, 2 } },
 		{ 0, 0, packed(2, 0, 0, 0), 0 } },
-	PackingCase{ "NoJoints", 0, {}, { 0, 0, 0, 0 } },
 	PackingCase{ "SixtyJointsAreNotRefused", 60, { { 59, 0, 1 } }, { 0, packed(60, 0, 0, 0), 0, 0 } }),
 	caseName<PackingCase>);
 
@@ -423,23 +314,32 @@ TEST_F(SkinningTest, AMissingVertexProgramIsNotRegistered)
 	EXPECT_EQ(video::EMT_SOLID, node->getMaterial(0).MaterialType);
 }
 
-TEST_F(SkinningTest, ANodeWithoutSkinnedMeshIsLeftAlone)
+// A mesh the vertex program cannot skin is left as the engine draws it, and
+// the next model is prepared as if it had not been attached.
+TEST_F(SkinningTest, ANodeWithoutSkinnedMeshOrJointsIsLeftAlone)
 {
 	scene::IMesh* cube = Real->getSceneManager()->getGeometryCreator()->createCubeMesh();
 	scene::SAnimatedMesh* animated = new scene::SAnimatedMesh(cube);
 	cube->drop();
-	scene::IAnimatedMeshSceneNode* node = Real->getSceneManager()->addAnimatedMeshSceneNode(animated);
+	scene::IAnimatedMeshSceneNode* unskinned = Real->getSceneManager()->addAnimatedMeshSceneNode(animated);
 	animated->drop();
+	scene::IAnimatedMeshSceneNode* jointless = makeNode(0, {});
 
-	EXPECT_NE(std::string::npos, errorsOf([&] { Callback->attachToNode(Device, node, 17); }).find("not a skinned mesh"));
+	EXPECT_EQ("The model \"(unnamed)\" is not a skinned mesh: the engine draws it without the vertex program.\n",
+		errorsOf([&] { Callback->attachToNode(Device, unskinned, 17); }));
+	EXPECT_EQ("The model \"(unnamed)\" has no joints: the engine draws it without the vertex program.\n",
+		errorsOf([&] { Callback->attachToNode(Device, jointless, 17); }));
 	EXPECT_TRUE(Device->Driver.Gpu.Registrations.empty());
-	EXPECT_EQ(video::EMT_SOLID, node->getMaterial(0).MaterialType);
+	EXPECT_EQ(video::EMT_SOLID, unskinned->getMaterial(0).MaterialType);
+	EXPECT_EQ(video::EMT_SOLID, jointless->getMaterial(0).MaterialType);
+	EXPECT_EQ(0xffffffffu, colour(jointless, 0)) << "the vertices are not packed";
+	EXPECT_EQ(video::EVT_STANDARD, skinnedMesh(jointless)->getMeshBuffers()[0]->getVertexType());
+	EXPECT_FALSE(uploadsPalette(draw(100))) << "no model to draw";
 
-	// Without a mesh the interval still runs, but nothing is uploaded.
-	EXPECT_FALSE(uploadsPalette(draw(100)));
 	scene::IAnimatedMeshSceneNode* skinned = makeNode(1, { { 0, 0, 0 } });
-	attachQuietly(skinned, 0);
-	EXPECT_FALSE(uploadsPalette(draw(105))) << "the call at 100 ms started the interval";
+	attachQuietly(skinned);
+	ASSERT_EQ(1u, Device->Driver.Gpu.Registrations.size());
+	EXPECT_EQ(0, Device->Driver.Gpu.Registrations[0].UserData) << "the first model prepared";
 	EXPECT_TRUE(uploadsPalette(draw(117)));
 }
 
@@ -693,15 +593,6 @@ TEST_F(Constants, AScaledJointKeepsTheLinearBlendAndSaysSo)
 	EXPECT_NE(std::string::npos, program.find("#define MaxJoints 2\n#define Lighting 1\n#line")) << "the model's two joints, linearly";
 }
 
-TEST_F(Constants, MeshWithoutJointsGetsAnEmptyPalette)
-{
-	attach(video::EDT_OPENGL, false, 17, 0);
-	const RecordingServices services = draw(1000);
-	ASSERT_EQ(1u, services.Constants.size());
-	EXPECT_EQ("JointTransform", services.Constants[0].Name);
-	EXPECT_TRUE(services.Constants[0].Floats.empty());
-}
-
 TEST_F(Constants, ArrayRefusedByItsNameIsSetByItsFirstElement)
 {
 	attach(video::EDT_OPENGL, false, 17, 2);
@@ -769,16 +660,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, PoseFollowing, ::testing::Values(
 		{ 50, 126, 2, false }, { 50, 127, 3, true } } }),
 	caseName<PoseCase>);
 
-TEST_F(Constants, APaletteOfOtherSizeIsAnotherPose)
-{
-	attach(video::EDT_OPENGL, false, 17, 1);
-	Device->Timer.Time = 100;
-	EXPECT_TRUE(uploadsPalette(draw(100)));
-	attach(video::EDT_OPENGL, false, 17, 2);
-	EXPECT_TRUE(uploadsPalette(draw(101))) << "the second mesh's pose differs within the same frame";
-	EXPECT_EQ(24u, draw(117).Constants.at(0).Floats.size());
-}
-
 // --- The palette's size: as many joints as the renderer's constants hold
 // besides the rest, three rows of four floats to a joint, never more than a
 // colour channel can number.
@@ -816,6 +697,7 @@ struct DefineCase : NamedCase
 	const char* Expected;
 	bool DualQuaternion = false;
 	bool Lighting = false;
+	bool NormalizeNormals = false;
 };
 
 class PaletteDefine : public ::testing::TestWithParam<DefineCase>
@@ -825,7 +707,7 @@ class PaletteDefine : public ::testing::TestWithParam<DefineCase>
 TEST_P(PaletteDefine, StandsBeforeTheProgramTextAfterItsVersion)
 {
 	EXPECT_EQ(GetParam().Expected, withPaletteSize(GetParam().Program, 76, GetParam().DualQuaternion,
-		GetParam().Lighting));
+		GetParam().Lighting, GetParam().NormalizeNormals));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, PaletteDefine, ::testing::Values(
@@ -835,7 +717,9 @@ INSTANTIATE_TEST_SUITE_P(Programs, PaletteDefine, ::testing::Values(
 		"#version 110\n#define MaxJoints 76\n#define DualQuaternion 1\n#line 2\nuniform vec4 a;\n", true },
 	DefineCase{ "HlslDualQuaternion", "float4 a;\n", "#define MaxJoints 76\n#define DualQuaternion 1\n#line 1\nfloat4 a;\n",
 		true },
-	DefineCase{ "AssemblyLit", "vs_2_0\n", "#define MaxJoints 76\n#define Lighting 1\n#line 1\nvs_2_0\n", false, true }),
+	DefineCase{ "AssemblyLit", "vs_2_0\n", "#define MaxJoints 76\n#define Lighting 1\n#line 1\nvs_2_0\n", false, true },
+	DefineCase{ "GlslLitNormalized", "#version 110\n", "#version 110\n#define MaxJoints 76\n#define Lighting 1\n"
+		"#define NormalizeNormals 1\n#line 2\n", false, true, true }),
 	caseName<DefineCase>);
 
 TEST_F(SkinningTest, TheVertexProgramIsBuiltWithItsPaletteSizeAndBlend)
@@ -976,18 +860,26 @@ TEST_F(Chunks, AMeshWithinThePaletteStaysOneChunk)
 	EXPECT_EQ(0.f, node->getMaterial(0).MaterialTypeParam2);
 }
 
-TEST_F(Chunks, ATriangleNeedingMoreJointsThanAPaletteKeepsTheFirstAndSaysSo)
+// A triangle needing more joints than a palette holds cannot be drawn even in
+// chunks: the model is left to the engine, unchanged, and a model whose
+// triangles fit is prepared after it as ever.
+TEST_F(Chunks, ATriangleNeedingMoreJointsThanAPaletteLeavesTheModelToTheEngine)
 {
 	Callback->limitPalette(3);
 	scene::IAnimatedMeshSceneNode* node = makeNode(5,
 		{ { 0, 0, 0, 0.5f }, { 1, 0, 0, 0.5f }, { 2, 0, 1, 0.5f }, { 3, 0, 1, 0.5f }, { 4, 0, 2 } });
-	const std::string errors = errorsOf([&] { attachQuietly(node); });
-	EXPECT_NE(std::string::npos, errors.find("1 triangle needs more joints than the 3 one draw holds")) << errors;
-	EXPECT_EQ(packed(1, 2, 0, 0), colour(node, 0));
-	EXPECT_EQ(packed(3, 0, 0, 0), colour(node, 1));
-	EXPECT_EQ(0u, colour(node, 2));
-	const video::S3DVertexTangents& vertex = packedVertex(node, 1);
-	EXPECT_FLOAT_EQ(1.f, vertex.Tangent.X) << "the weight kept is scaled to 1";
+	std::string printed;
+	const std::string errors = errorsOf([&] { printed = printedBy([&] { Callback->attachToNode(Device, node, 17); }); });
+	EXPECT_EQ("A triangle of the model \"(unnamed)\" needs 5 joints, more than the 3 one draw holds, even in chunks: "
+		"the engine skins it.\n", errors);
+	EXPECT_EQ("", printed);
+	EXPECT_TRUE(Device->Driver.Gpu.Registrations.empty());
+	EXPECT_EQ(video::EMT_SOLID, node->getMaterial(0).MaterialType);
+	EXPECT_EQ(video::EVT_STANDARD, skinnedMesh(node)->getMeshBuffers()[0]->getVertexType()) << "left as loaded";
+	EXPECT_FALSE(Callback->blendsDualQuaternions());
+
+	attachQuietly(twoChunkNode());
+	EXPECT_EQ(1u, Device->Driver.Gpu.Registrations.size());
 }
 
 // --- Direct3D 9: the HLSL program and the callback's constants for the
@@ -1150,5 +1042,10 @@ INSTANTIATE_TEST_SUITE_P(Programs, VertexProgram, ::testing::Values(
 	CompileCase{ "HWSkinV_lightsDualQuaternion", "HWSkinV_lights.glsl", "-l -S vert --glsl-version 110 -DDualQuaternion=1",
 		openGLPaletteSize(16384, DualQuaternionJointRows) },
 	CompileCase{ "HWSkinDualQuaternion", "HWSkin.hlsl", "-D -V -S vert -e vertexMain -o HWSkinDualQuaternion.spv -DDualQuaternion=1",
-		direct3D9PaletteSize(DualQuaternionJointRows) }),
+		direct3D9PaletteSize(DualQuaternionJointRows) },
+	CompileCase{ "HWSkinV_lightsNormalized", "HWSkinV_lights.glsl", "-l -S vert --glsl-version 110 -DNormalizeNormals=1",
+		openGLPaletteSize(16384, AffineJointRows) },
+	CompileCase{ "HWSkinLitNormalized", "HWSkin.hlsl",
+		"-D -V -S vert -e vertexMain -o HWSkinLitNormalized.spv -DLighting=1 -DNormalizeNormals=1",
+		direct3D9PaletteSize(AffineJointRows) }),
 	caseName<CompileCase>);

@@ -161,24 +161,67 @@ INSTANTIATE_TEST_SUITE_P(CrashingFiles, DamagedModelUnderWine, ::testing::Values
 		"made the engine's model loader fail (exit code 3)" }),
 	caseName<WindowsModelFile>);
 
+namespace
+{
+// Waits for the demo's window, takes its picture two seconds on and closes
+// it: the share of the picture that is not the clear colour; -1 when no
+// window or picture came.
+double shownShareThenClosed(DemoProcess& demo, const TemporaryDirectory& directory)
+{
+	const unsigned long window = demo.findWindow(120);
+	if (window == 0)
+		return -1;
+	std::this_thread::sleep_for(std::chrono::seconds(2));
+	const std::string file = directory.path() + "/window.png";
+	video::IImage* picture = demo.screenshot(window, file) ? loadImage(file) : 0;
+	demo.close(window);
+	if (!picture)
+		return -1;
+	const double share = fractionNotColour(picture, ClearColour, 8);
+	picture->drop();
+	return share;
+}
+} // namespace
+
 TEST_F(UnderWine, DemoShowsACrowdOfTheModelNamed)
 {
 	TemporaryDirectory directory;
 	writeFile(directory.file("figure.x"), figureModel(60));
 	DemoProcess demo("2\n1\n2\n", WindowsDirectory, "", { "--model", directory.path() + "/figure.x" },
 		underWine("hwskinning.exe"));
-	const unsigned long window = demo.findWindow(120);
-	ASSERT_NE(0u, window) << demo.errors();
-	std::this_thread::sleep_for(std::chrono::seconds(2));
-	const std::string file = directory.path() + "/window.png";
-	ASSERT_TRUE(demo.screenshot(window, file));
-	video::IImage* picture = loadImage(file);
-	ASSERT_TRUE(picture);
-	EXPECT_GT(fractionNotColour(picture, ClearColour, 8), 0.02) << "the figures show";
-	picture->drop();
-	demo.close(window);
+	EXPECT_GT(shownShareThenClosed(demo, directory), 0.02) << "the figures show: " << demo.errors();
 	EXPECT_EQ(0, demo.wait(30)) << demo.errors();
 	EXPECT_NE(std::string::npos, demo.output().find("Joint Num: 3,")) << demo.output();
+}
+
+// A cast of two models, hardware-skinned by Direct3D 9 (under Wine 8 by
+// the assembly program), each with its own palette: the dwarf and a figure 2
+// units tall, scaled to the dwarf's height.
+TEST_F(UnderWine, DemoShowsACastOfTwoModels)
+{
+	TemporaryDirectory directory;
+	writeFile(directory.file("figure.x"), figureModel(2));
+	DemoProcess demo("1\n1\n2\n", WindowsDirectory, "",
+		{ "--model", "dwarf.x", "--model", directory.path() + "/figure.x" }, underWine("hwskinning.exe"));
+	EXPECT_GT(shownShareThenClosed(demo, directory), 0.05) << "the cast shows: " << demo.errors();
+	EXPECT_EQ(0, demo.wait(30)) << demo.errors();
+	for (const char* line : { "The model \"dwarf.x\" stands in the crowd at 1 times its size.", "Joint Num: 24,",
+			"Joint Num: 3," })
+		EXPECT_NE(std::string::npos, demo.output().find(line)) << line << " in " << demo.output();
+	EXPECT_EQ(std::string::npos, demo.errors().find("the engine skins")) << demo.errors();
+}
+
+// The example of a game's own program, built into the Windows package.
+TEST_F(UnderWine, TheExampleDrawsItsCast)
+{
+	TemporaryDirectory directory;
+	writeFile(directory.file("figure.x"), figureModel(2));
+	const ChildResult run = runWindowsProgram("castexample.exe", WindowsDirectory,
+		{ "--frames", "10", "dwarf.x", directory.path() + "/figure.x" });
+	EXPECT_EQ(ChildResult::Exited, run.End) << run.Output;
+	EXPECT_EQ(0, run.Code) << run.Output;
+	EXPECT_NE(std::string::npos, run.Output.find("Drew 10 frames of 6 characters.")) << run.Output;
+	EXPECT_EQ(std::string::npos, run.Output.find("the engine skins")) << run.Output;
 }
 
 // --- skincheck.exe: the same pictures as the Linux build with OpenGL; with

@@ -11,3 +11,15 @@
 // and strongest in joint order. At mid-animation every joint is bent
 // sideways and the middle one twisted.
 xfile::Model bendingTube();
+
+// Twelve tentacles of thirteen joints each, 156 joints, coloured violet by
+// their material. Each is a tube whose rings are pulled by the joint they
+// stand on, the one above and, weakly, the one below. At mid-animation every
+// joint has turned, about its own tilted axis: each tentacle curls outwards.
+xfile::Model tentacles();
+
+// A green tube 11 tall on one joint that jumps: from the ground at tick 0
+// up by JumpHeight at tick 30 and down again at 60, far out of the box of its
+// bind pose.
+xfile::Model jumpingTube();
+const float JumpHeight = 33;

@@ -7,10 +7,12 @@
 // --dual-quaternion, hardware skinning is judged against the model skinned
 // as dual quaternions on the CPU instead.
 
+#include "AnimatedBounds.h"
 #include "ChildProcess.h"
 #include "Comparison.h"
 #include "Demo.h"
 #include "Heap.h"
+#include "HWSkinCB.h"
 #include "JointPalette.h"
 #include "ModelProbe.h"
 #include "SkinReport.h"
@@ -128,7 +130,7 @@ video::IImage* drawCharacter(const Check& check, const Picture& picture, f32 pro
 {
 	const bool hardware = picture.Mode == SkinningMode::Hardware;
 	RunOptions options = askingFor(hardware && check.DualQuaternion ? SkinningMode::HardwareDualQuaternion
-		: picture.Mode, { check.DriverKey, 0, check.LightingKey, false, check.Model });
+		: picture.Mode, { check.DriverKey, 0, check.LightingKey, false, { check.Model } });
 	options.Animation = check.Animation;
 	DemoDevice demo(options);
 	IrrlichtDevice* device = demo.device();
@@ -147,9 +149,15 @@ video::IImage* drawCharacter(const Check& check, const Picture& picture, f32 pro
 	if (!demo.buildScene(one))
 		return 0;
 	scene::ISceneManager* smgr = device->getSceneManager();
-	// Without its vertex program the engine would skin the "hardware" picture.
+	// Without its vertex program the engine would skin the "hardware" picture
+	// (a model without joints has nothing to skin: the engine draws it).
+	scene::IAnimatedMeshSceneNode* node =
+		static_cast<scene::IAnimatedMeshSceneNode*>(smgr->getSceneNodeFromType(scene::ESNT_ANIMATED_MESH));
+	scene::ISkinnedMesh* skinned = skinnedMeshOf(node->getMesh());
+	const bool hasJoints = skinned && skinned->getJointCount() > 0;
 	const SkinningMode skinning = skinningDrawn(smgr, options);
-	if (hardware && skinning != SkinningMode::Hardware && skinning != SkinningMode::HardwareDualQuaternion)
+	if (hardware && hasJoints && skinning != SkinningMode::Hardware
+		&& skinning != SkinningMode::HardwareDualQuaternion)
 	{
 		std::cerr << "skincheck: hardware skinning could not be set up: there is nothing to compare.\n";
 		return 0;
@@ -162,9 +170,18 @@ video::IImage* drawCharacter(const Check& check, const Picture& picture, f32 pro
 	}
 	if (picture.Mode == SkinningMode::Engine)
 		drawn.Report = reportOf(smgr->getMesh(check.Model.c_str()));
+	// Framed by the box the engine's skinning gives the character at the
+	// frame drawn, the same in every mode.
+	Framing framing = demo.framing();
+	if (hasJoints)
+	{
+		const f32 start = f32(node->getStartFrame());
+		framing = framingFor(skinnedBoxAt(skinned, start + (f32(node->getEndFrame()) - start) * progress));
+		skinned->setHardwareSkinning(picture.Mode != SkinningMode::Engine);
+	}
 	if (picture.Reference)
 		showSkinnedByReference(smgr, picture.Reference, progress);
-	holdCameraOverCrowd(smgr->getActiveCamera(), one, demo.framing());
+	holdCameraOverCrowd(smgr->getActiveCamera(), one, framing);
 	return drawStill(device, 0, false, progress);
 }
 
