@@ -246,8 +246,8 @@ int main(int argc, char** argv)
 			" [--out-of-step] [--dual-quaternion] [--model FILE]\n", argv[0]);
 		return 2;
 	}
-	ModelFacts facts;
-	if (!model.empty() && !tryModelFile(model, facts, std::cerr))
+	CopyFolder copies;
+	if (!model.empty() && (model = cleanCopy(model, copies, std::cerr)).empty())
 		return 2;
 
 	const std::string csvFile = out + "/bench.csv";

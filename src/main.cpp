@@ -5,8 +5,8 @@
 // Three questions on the console choose the renderer, the skinning mode and
 // the lighting; the option --out-of-step sets every character at its own point
 // of the walk, where skinning on the CPU costs per character; --model FILE
-// makes the crowd of another character, tried first in a child process (see
-// ModelProbe.h). The model dwarf.x and the vertex programs are read from the
+// makes the crowd of another character, loaded first in a child process,
+// which hands the program a clean copy of it (see ModelProbe.h). The model dwarf.x and the vertex programs are read from the
 // working directory.
 
 #include "Demo.h"
@@ -23,8 +23,8 @@ int main(int argc, char* argv[])
 	const int exitCode = readCommandLine(argc, argv, options, std::cout, std::cerr);
 	if (exitCode >= 0)
 		return exitCode;
-	ModelFacts facts;
-	if (!options.Model.empty() && !tryModelFile(options.Model, facts, std::cerr))
+	CopyFolder copies;
+	if (!options.Model.empty() && (options.Model = cleanCopy(options.Model, copies, std::cerr)).empty())
 		return 1;
 	options = askRunOptions(std::cin, std::cout, options);
 

@@ -599,10 +599,11 @@ TEST_P(EngineCrash, IsTheLoadersAlone)
 		device->getSceneManager()->getMesh(file.c_str());
 		_exit(0);
 	}(), [](int status) { return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0); }, "");
-	// The probe itself, the program started as its own child, dies the same way.
-	const Ended probe = runIn(Directory.path(), "hwskinning", std::string(ProbeOption) + " " + GetParam().File);
+	// The child, the program started to copy the model, dies the same way.
+	const Ended probe = runIn(Directory.path(), "hwskinning", std::string(ProbeOption) + " " + GetParam().File
+		+ " copy.x");
 	EXPECT_NE(0, probe.ExitCode);
-	EXPECT_FALSE(contains(probe.Output, "model ")) << "no facts";
+	EXPECT_FALSE(fs::exists(Directory.file("copy.x"))) << "no copy";
 #ifndef __SANITIZE_ADDRESS__
 	EXPECT_GT(probe.ExitCode, 128) << "ended by a signal: " << probe.Output;
 #endif

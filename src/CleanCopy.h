@@ -1,0 +1,28 @@
+// The clean copy of a model the engine has loaded: the same frames, meshes,
+// materials, skin weights and animation keys as the engine holds them, as a
+// model for the project's .x writer, which the engine reads back into the
+// same mesh. Every number is checked finite and every index and joint
+// reference in range, so that a damaged file that the engine's loader
+// survived can hand on nothing it should not.
+#pragma once
+
+#include "XFile.h"
+
+#include <irrlicht.h>
+
+#include <map>
+#include <string>
+
+// The copies of the textures a model uses: the file the copy names, by the
+// name of the texture the engine made.
+using TextureFiles = std::map<std::string, std::string>;
+
+// Copies the mesh into `model`. False, with the reason (for example "a
+// weight is not a number"), when there is something no model may hold.
+bool copyModel(irr::scene::IAnimatedMesh* mesh, const TextureFiles& textures, xfile::Model& model,
+	std::string& reason);
+
+// The text of `value` that the engine's .x reader reads back as the very
+// same float; its reader is quick rather than exact, so the shortest text is
+// not always it. For toText.
+std::string exactNumber(float value);
