@@ -45,12 +45,6 @@ xfile::Rgb rgbOf(video::SColor c)
 	return { c.getRed() / 255.f, c.getGreen() / 255.f, c.getBlue() / 255.f };
 }
 
-bool readsBack(const std::string& text, f32 value)
-{
-	const f32 read = core::fast_atof(text.c_str());
-	return std::memcmp(&read, &value, sizeof(value)) == 0;
-}
-
 // A name the .x reader takes as one word, or a made-up one; never twice.
 std::string frameName(const core::stringc& name, u32 joint, std::set<std::string>& used)
 {
@@ -70,6 +64,31 @@ bool tickOf(f32 frame, unsigned& tick)
 		return false;
 	tick = unsigned(std::lround(frame));
 	return true;
+}
+
+// The .x loader scales every rotation key it reads to length 1 again, which
+// may move the last bit of a rotation that has length 1 only nearly: a
+// rotation within a few bits of it that scales to it exactly, if there is one.
+core::quaternion unscaled(const core::quaternion& rotation)
+{
+	const auto same = [](const core::quaternion& a, const core::quaternion& b) {
+		return std::memcmp(&a, &b, sizeof(a)) == 0;
+	};
+	for (int reach = 0; reach <= 8; ++reach)
+	{
+		const int steps = 2 * reach + 1;
+		for (int combination = 0; combination < steps * steps * steps * steps; ++combination)
+		{
+			f32 parts[4] = { rotation.X, rotation.Y, rotation.Z, rotation.W };
+			for (int p = 0, rest = combination; p < 4; ++p, rest /= steps)
+				for (int step = rest % steps - reach; step != 0; step += step > 0 ? -1 : 1)
+					parts[p] = std::nextafter(parts[p], step > 0 ? INFINITY : -INFINITY);
+			core::quaternion candidate(parts[0], parts[1], parts[2], parts[3]);
+			if (same(core::quaternion(candidate).normalize(), rotation))
+				return candidate;
+		}
+	}
+	return rotation;
 }
 
 // A mesh buffer's triangles and the vertices they use, in the order the
@@ -108,7 +127,7 @@ UsedVertices usedVertices(const scene::IMeshBuffer* buffer, xfile::Mesh& mesh)
 	return used;
 }
 
-// The vertices a triangle uses; false when one holds a number that is not finite.
+// The vertices a triangle uses; false when a position is not finite.
 bool copyVertices(const scene::IMeshBuffer* buffer, const UsedVertices& used, xfile::Mesh& mesh)
 {
 	const u32 pitch = video::getVertexPitchFromType(buffer->getVertexType());
@@ -119,11 +138,15 @@ bool copyVertices(const scene::IMeshBuffer* buffer, const UsedVertices& used, xf
 			continue;
 		// Every vertex type of the engine begins with the standard vertex.
 		const video::S3DVertex& v = *reinterpret_cast<const video::S3DVertex*>(vertices + i * pitch);
-		if (!finite({ v.Pos.X, v.Pos.Y, v.Pos.Z, v.Normal.X, v.Normal.Y, v.Normal.Z, v.TCoords.X, v.TCoords.Y }))
+		if (!finite({ v.Pos.X, v.Pos.Y, v.Pos.Z }))
 			return false;
 		mesh.Positions.push_back({ v.Pos.X, v.Pos.Y, v.Pos.Z });
-		mesh.Normals.push_back({ v.Normal.X, v.Normal.Y, v.Normal.Z });
-		mesh.TextureCoords.push_back({ v.TCoords.X, v.TCoords.Y });
+		// The .x loader leaves a normal or texture coordinates that the file
+		// does not give as its memory held them: not a number is none.
+		const bool normal = finite({ v.Normal.X, v.Normal.Y, v.Normal.Z });
+		const bool coordinates = finite({ v.TCoords.X, v.TCoords.Y });
+		mesh.Normals.push_back(normal ? xfile::Vector3{ v.Normal.X, v.Normal.Y, v.Normal.Z } : xfile::Vector3{ 0, 0, 0 });
+		mesh.TextureCoords.push_back(coordinates ? xfile::Vector2{ v.TCoords.X, v.TCoords.Y } : xfile::Vector2{ 0, 0 });
 		mesh.Colours.push_back(rgbaOf(v.Color));
 	}
 	return true;
@@ -217,7 +240,7 @@ bool copyAnimation(const core::array<scene::ISkinnedMesh::SJoint*>& joints, xfil
 		for (u32 k = 0; k < joint.RotationKeys.size() && good; ++k)
 		{
 			// The .x reader negates what the writer writes of the rotation.
-			const core::quaternion& r = joint.RotationKeys[k].rotation;
+			const core::quaternion r = unscaled(joint.RotationKeys[k].rotation);
 			good = tickOf(joint.RotationKeys[k].frame, tick) && finite({ r.X, r.Y, r.Z, r.W });
 			animation.Rotations.push_back({ tick, { -r.W, r.X, r.Y, r.Z } });
 		}
@@ -301,7 +324,7 @@ bool copyModel(scene::IAnimatedMesh* mesh, const TextureFiles& textures, xfile::
 		}
 		if (!copyVertices(buffer, used.back(), copy))
 		{
-			reason = "a vertex holds a number that is not finite";
+			reason = "a vertex position is not a finite number";
 			return false;
 		}
 		if (!copyMaterial(buffer->getMaterial(), textures, copy))
@@ -317,7 +340,24 @@ bool copyModel(scene::IAnimatedMesh* mesh, const TextureFiles& textures, xfile::
 	return copySkin(joints, used, meshOfBuffer, model, reason) && copyAnimation(joints, model, reason);
 }
 
-std::string exactNumber(f32 value)
+ExactNumbers::ExactNumbers(io::IFileSystem* fileSystem) : Reader(fileSystem->createEmptyAttributes())
+{
+	Reader->addFloat("number", 0);
+}
+
+ExactNumbers::~ExactNumbers()
+{
+	Reader->drop();
+}
+
+bool ExactNumbers::readsBack(const std::string& text, f32 value) const
+{
+	Reader->setAttribute(0, text.c_str());
+	const f32 read = Reader->getAttributeAsFloat(0);
+	return std::memcmp(&read, &value, sizeof(value)) == 0;
+}
+
+std::string ExactNumbers::operator()(f32 value) const
 {
 	char buffer[64];
 	std::string shortest(buffer, std::to_chars(buffer, buffer + sizeof(buffer), value).ptr);

@@ -22,7 +22,22 @@ using TextureFiles = std::map<std::string, std::string>;
 bool copyModel(irr::scene::IAnimatedMesh* mesh, const TextureFiles& textures, xfile::Model& model,
 	std::string& reason);
 
-// The text of `value` that the engine's .x reader reads back as the very
-// same float; its reader is quick rather than exact, so the shortest text is
-// not always it. For toText.
-std::string exactNumber(float value);
+// Writes numbers as the engine reads them back: the text of a value that the
+// engine's own number reader (compiled in the engine, as its .x loader is)
+// reads as the very same float. That reader is quick rather than exact, so
+// the shortest text is not always it. For toText.
+class ExactNumbers
+{
+public:
+	explicit ExactNumbers(irr::io::IFileSystem* fileSystem);
+	~ExactNumbers();
+	ExactNumbers(const ExactNumbers&) = delete;
+	ExactNumbers& operator=(const ExactNumbers&) = delete;
+
+	std::string operator()(float value) const;
+
+private:
+	bool readsBack(const std::string& text, float value) const;
+
+	irr::io::IAttributes* Reader; // one float, set from text by the engine
+};

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <ostream>
 #include <random>
@@ -88,6 +89,7 @@ int copyModelFile(const char* file, const std::string& copy)
 	const bool cutShort = isCutShort(device->getFileSystem(), file);
 	scene::IAnimatedMesh* mesh = cutShort ? 0 : smgr->getMesh(file);
 	xfile::Model model;
+	const ExactNumbers numbers(device->getFileSystem());
 	TextureFiles textureFiles;
 	std::string reason, unwritten;
 	int exitCode = 1;
@@ -103,7 +105,7 @@ int copyModelFile(const char* file, const std::string& copy)
 		fprintf(stderr, "%scould not be copied for the program to load: %s.\n", named.c_str(), reason.c_str());
 	else if (model.Meshes.empty())
 		fprintf(stderr, "%sholds no vertices: there is nothing to draw.\n", named.c_str());
-	else if (!writeText(copy, xfile::toText(model, exactNumber)))
+	else if (!writeText(copy, xfile::toText(model, std::cref(numbers))))
 		fprintf(stderr, "%scould not be copied for the program to load: cannot write %s.\n", named.c_str(),
 			copy.c_str());
 	else

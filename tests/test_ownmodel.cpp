@@ -497,12 +497,15 @@ void makeCutShort(const fs::path& file) { const std::string text = figureModel(6
 void makeFaceIndexHuge(const fs::path& file) { writeFile(file, faceIndexHugeFigure()); }
 void makeDigitsChanged(const fs::path& file) { writeFile(file, vertexDigitsChangedFigure()); }
 void makeVertexCountHuge(const fs::path& file) { writeFile(file, vertexCountHugeFigure()); }
+void makeVertexCountLarge(const fs::path& file) { writeFile(file, vertexCountLargeFigure()); }
 
 #ifdef __SANITIZE_ADDRESS__
 // The address sanitizer turns a crash into its report and its own exit code.
 const char* const LoaderCrash = "made the engine's model loader fail (exit code ";
+const char* const OutOfMemory = LoaderCrash;
 #else
 const char* const LoaderCrash = "made the engine's model loader crash (signal ";
+const char* const OutOfMemory = "needs more than 2048 MiB of memory to load: the file is damaged or too large.";
 #endif
 
 const WrongFile WrongFiles[] = {
@@ -518,7 +521,14 @@ const WrongFile WrongFiles[] = {
 const WrongFile CrashingFiles[] = {
 	{ { "FaceIndexHuge" }, "face.x", makeFaceIndexHuge, LoaderCrash },
 	{ { "VertexDigitsChanged" }, "digits.x", makeDigitsChanged, LoaderCrash },
-	{ { "VertexCountHuge" }, "count.x", makeVertexCountHuge, LoaderCrash },
+};
+
+// Damaged copies on which the engine's loader asks for more memory than the
+// child may take: four billion vertices, which no machine holds, and 100
+// million, which it would try to hold.
+const WrongFile GreedyFiles[] = {
+	{ { "VertexCountHuge" }, "count.x", makeVertexCountHuge, OutOfMemory },
+	{ { "VertexCountLarge" }, "large.x", makeVertexCountLarge, OutOfMemory },
 };
 
 class WrongModelFile : public ::testing::TestWithParam<WrongFile>
@@ -578,6 +588,7 @@ TEST_P(WrongModelFile, SkinCheckEndsWithExitCodeTwo)
 
 INSTANTIATE_TEST_SUITE_P(Files, WrongModelFile, ::testing::ValuesIn(WrongFiles), caseName<WrongFile>);
 INSTANTIATE_TEST_SUITE_P(CrashingFiles, WrongModelFile, ::testing::ValuesIn(CrashingFiles), caseName<WrongFile>);
+INSTANTIATE_TEST_SUITE_P(GreedyFiles, WrongModelFile, ::testing::ValuesIn(GreedyFiles), caseName<WrongFile>);
 
 namespace
 {

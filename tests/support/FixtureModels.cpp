@@ -112,3 +112,8 @@ std::string vertexCountHugeFigure()
 {
 	return figureWith(std::regex("Mesh Tube \\{\n([0-9]+);"), 1, "4000000000");
 }
+
+std::string vertexCountLargeFigure()
+{
+	return figureWith(std::regex("Mesh Tube \\{\n([0-9]+);"), 1, "100000000");
+}

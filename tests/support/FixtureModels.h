@@ -36,3 +36,7 @@ std::string glowingFigureModel();
 std::string faceIndexHugeFigure();
 std::string vertexDigitsChangedFigure();
 std::string vertexCountHugeFigure();
+
+// The figure of height 60 with a vertex count of 100 million: the engine's
+// .x loader asks for 3.6 GB before it finds that the file holds far fewer.
+std::string vertexCountLargeFigure();

@@ -14,15 +14,15 @@ Matrix translation(Vector3 offset)
 namespace
 {
 
-// How toText writes real numbers while it runs; null: sixDecimals.
-thread_local NumberWriter Number = nullptr;
+// How toText writes real numbers while it runs; empty: six decimals.
+thread_local const NumberWriter* Number = nullptr;
 
 // Fixed-point numbers that do not depend on the locale.
 void put(std::string& out, float value)
 {
-	if (Number)
+	if (Number && *Number)
 	{
-		out += Number(value);
+		out += (*Number)(value);
 		return;
 	}
 	char buffer[64];
@@ -249,9 +249,9 @@ void writeAnimation(std::string& out, const AnimationSet& set)
 
 } // namespace
 
-std::string toText(const Model& model, NumberWriter number)
+std::string toText(const Model& model, const NumberWriter& number)
 {
-	Number = number;
+	Number = &number;
 	std::string out = "xof 0303txt 0032\n\n";
 	for (size_t frame = 0; frame < model.Frames.size(); ++frame)
 		if (model.Frames[frame].Parent < 0)

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,10 +156,10 @@ struct Model
 };
 
 // How a number is written: the text of the value.
-using NumberWriter = std::string (*)(float value);
+using NumberWriter = std::function<std::string(float value)>;
 
 // The model as the text of a .x file; `number`, when given, writes every
 // real number (integers such as counts and indices are written as they are).
-std::string toText(const Model& model, NumberWriter number = nullptr);
+std::string toText(const Model& model, const NumberWriter& number = nullptr);
 
 } // namespace xfile

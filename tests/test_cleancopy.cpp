@@ -1,0 +1,257 @@
+// The clean copy of a model the user names: the child writes it, the engine
+// reads it back into the very mesh it loaded from the original, and the
+// crowd of the copy is the crowd of the original, pixel for pixel; what no
+// copy may hold is refused with a message; the copy's folder goes away.
+
+#include "ChildProcess.h"
+#include "Demo.h"
+#include "ModelProbe.h"
+#include "support/Cases.h"
+#include "support/DemoProcess.h"
+#include "support/FixtureModels.h"
+#include "support/Fixtures.h"
+#include "support/Pictures.h"
+#include "support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+using namespace irr;
+namespace fs = std::filesystem;
+
+namespace
+{
+// The child of the demo writes the clean copy of `file` as `copy`.
+ChildResult copyWithDemo(const std::string& file, const std::string& copy)
+{
+	return runChild({ buildDirectory() + "/hwskinning", ProbeOption, file, copy }, ProbeSeconds);
+}
+
+template <typename T>
+bool sameBits(const T& a, const T& b)
+{
+	return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// Every number of two loaded meshes that skinning and drawing read, compared
+// bit for bit but for the weights and rotations (see nearlySame); empty
+// when they are the same, or what differs.
+// The engine scales every vertex's weights to sum to 1, and every rotation
+// key to length 1, as it loads them, again when it loads the copy: those
+// may move by the last bits of a float.
+bool nearlySame(f32 a, f32 b)
+{
+	return std::fabs(a - b) <= 4 * FLT_EPSILON * std::max(std::fabs(a), 1.f);
+}
+
+struct Has
+{
+	bool Normals, TextureCoords;
+};
+
+std::string differences(scene::IAnimatedMesh* original, scene::IAnimatedMesh* copy, Has has)
+{
+	if (original->getMeshBufferCount() != copy->getMeshBufferCount())
+		return "buffer count";
+	for (u32 b = 0; b < original->getMeshBufferCount(); ++b)
+	{
+		const scene::IMeshBuffer* o = original->getMeshBuffer(b);
+		const scene::IMeshBuffer* c = copy->getMeshBuffer(b);
+		const std::string where = "buffer " + std::to_string(b) + ": ";
+		if (o->getVertexType() != c->getVertexType() || o->getVertexCount() != c->getVertexCount()
+			|| o->getIndexCount() != c->getIndexCount() || o->getIndexType() != c->getIndexType())
+			return where + "vertex or index count or type";
+		// Normals and texture coordinates that the file leaves out are whatever
+		// the engine's memory held: compared only where the file has them.
+		for (u32 v = 0; v < o->getVertexCount(); ++v)
+		{
+			const video::S3DVertex& a = static_cast<const video::S3DVertex*>(o->getVertices())[v];
+			const video::S3DVertex& z = static_cast<const video::S3DVertex*>(c->getVertices())[v];
+			if (!sameBits(a.Pos, z.Pos) || !sameBits(a.Color, z.Color) || (has.Normals && !sameBits(a.Normal, z.Normal))
+				|| (has.TextureCoords && !sameBits(a.TCoords, z.TCoords)))
+				return where + "vertex " + std::to_string(v);
+		}
+		if (std::memcmp(o->getIndices(), c->getIndices(), o->getIndexCount() * sizeof(u16)) != 0)
+			return where + "indices";
+		video::SMaterial om = o->getMaterial(), cm = c->getMaterial();
+		if ((om.getTexture(0) == 0) != (cm.getTexture(0) == 0))
+			return where + "texture";
+		om.setTexture(0, 0);
+		cm.setTexture(0, 0);
+		if (om != cm)
+			return where + "material";
+	}
+	if (!sameBits(original->getBoundingBox(), copy->getBoundingBox()) || original->getFrameCount() != copy->getFrameCount())
+		return "bounding box or frame count";
+	if (original->getMeshType() != scene::EAMT_SKINNED)
+		return copy->getMeshType() == scene::EAMT_SKINNED ? "" : "mesh type";
+	const auto& oj = static_cast<scene::ISkinnedMesh*>(original)->getAllJoints();
+	const auto& cj = static_cast<scene::ISkinnedMesh*>(copy)->getAllJoints();
+	if (oj.size() != cj.size())
+		return "joint count";
+	for (u32 j = 0; j < oj.size(); ++j)
+	{
+		const std::string where = "joint " + std::to_string(j) + ": ";
+		if (oj[j]->Name != cj[j]->Name || oj[j]->Children.size() != cj[j]->Children.size())
+			return where + "name or children";
+		if (!sameBits(oj[j]->LocalMatrix, cj[j]->LocalMatrix) || !sameBits(oj[j]->GlobalInversedMatrix, cj[j]->GlobalInversedMatrix))
+			return where + "matrices";
+		if (oj[j]->Weights.size() != cj[j]->Weights.size())
+			return where + "weight count";
+		for (u32 w = 0; w < oj[j]->Weights.size(); ++w)
+			if (oj[j]->Weights[w].buffer_id != cj[j]->Weights[w].buffer_id || oj[j]->Weights[w].vertex_id != cj[j]->Weights[w].vertex_id
+				|| !nearlySame(oj[j]->Weights[w].strength, cj[j]->Weights[w].strength))
+				return where + "weight " + std::to_string(w);
+		if (oj[j]->PositionKeys.size() != cj[j]->PositionKeys.size() || oj[j]->ScaleKeys.size() != cj[j]->ScaleKeys.size()
+			|| oj[j]->RotationKeys.size() != cj[j]->RotationKeys.size())
+			return where + "key count";
+		for (u32 k = 0; k < oj[j]->PositionKeys.size(); ++k)
+			if (!sameBits(oj[j]->PositionKeys[k], cj[j]->PositionKeys[k]))
+				return where + "position key " + std::to_string(k);
+		for (u32 k = 0; k < oj[j]->ScaleKeys.size(); ++k)
+			if (!sameBits(oj[j]->ScaleKeys[k], cj[j]->ScaleKeys[k]))
+				return where + "scale key " + std::to_string(k);
+		for (u32 k = 0; k < oj[j]->RotationKeys.size(); ++k)
+			if (oj[j]->RotationKeys[k].frame != cj[j]->RotationKeys[k].frame
+				|| !nearlySame(oj[j]->RotationKeys[k].rotation.X, cj[j]->RotationKeys[k].rotation.X)
+				|| !nearlySame(oj[j]->RotationKeys[k].rotation.Y, cj[j]->RotationKeys[k].rotation.Y)
+				|| !nearlySame(oj[j]->RotationKeys[k].rotation.Z, cj[j]->RotationKeys[k].rotation.Z)
+				|| !nearlySame(oj[j]->RotationKeys[k].rotation.W, cj[j]->RotationKeys[k].rotation.W))
+				return where + "rotation key " + std::to_string(k);
+	}
+	return "";
+}
+
+// Writes a picture of a few colours (TGA or PNG, by its name).
+void writePicture(const fs::path& file)
+{
+	IrrlichtDevice* device = createDevice(video::EDT_NULL);
+	video::IImage* image = device->getVideoDriver()->createImage(video::ECF_R8G8B8, core::dimension2du(16, 16));
+	for (u32 y = 0; y < 16; ++y)
+		for (u32 x = 0; x < 16; ++x)
+			image->setPixel(x, y, video::SColor(255, 40 + 12 * x, 200 - 10 * y, (x ^ y) * 15));
+	saveImage(image, file.string());
+	image->drop();
+	device->drop();
+}
+
+struct WellFormed : NamedCase
+{
+	void (*Make)(const TemporaryDirectory& directory); // writes model.x and what it needs
+	// The pixels of a crowd in which the copy may differ. The engine scales
+	// a vertex's weights to sum to 1 as it loads them, and again as it loads
+	// the copy; where the scaled ones do not sum to 1 exactly, the last bit
+	// of a weight may move (the tube's rings are weighted 0.1 + ... + 0.6).
+	int DifferingPixels = 0;
+	// Lighting reads the normals; a model without them is lit by whatever
+	// the engine's memory held, differently on every load.
+	bool HasNormals = true;
+};
+
+void makeDwarf(const TemporaryDirectory& directory)
+{
+	fs::copy_file(buildDirectory() + "/dwarf.x", directory.file("model.x"));
+	fs::copy_file(buildDirectory() + "/dwarf.tga", directory.file("dwarf.tga"));
+}
+void makeFigure(const TemporaryDirectory& directory) { writeFile(directory.file("model.x"), figureModel(60)); }
+void makeTexturedFigure(const TemporaryDirectory& directory)
+{
+	writeFile(directory.file("model.x"), figureModel(2, "paint.png"));
+	writePicture(directory.file("paint.png"));
+}
+void makeGlowingFigure(const TemporaryDirectory& directory) { writeFile(directory.file("model.x"), glowingFigureModel()); }
+void makeBendingTube(const TemporaryDirectory& directory) { writeFile(directory.file("model.x"), xfile::toText(bendingTube())); }
+void makeTwistedTube(const TemporaryDirectory& directory)
+{
+	writeFile(directory.file("model.x"), xfile::toText(figure::twistedTube(90, 1.3f)));
+}
+void makeSixJointBox(const TemporaryDirectory& directory) { writeFile(directory.file("model.x"), sixJointBoxModel()); }
+void makeStatic(const TemporaryDirectory& directory) { writeFile(directory.file("model.x"), staticModel()); }
+
+const WellFormed WellFormedModels[] = {
+	{ { "Dwarf" }, makeDwarf },
+	{ { "Figure" }, makeFigure },
+	{ { "TexturedFigure" }, makeTexturedFigure },
+	{ { "GlowingFigure" }, makeGlowingFigure },
+	{ { "BendingTube" }, makeBendingTube, 2 },
+	{ { "TwistedTube" }, makeTwistedTube },
+	{ { "SixJointBox" }, makeSixJointBox },
+	{ { "Static" }, makeStatic, 0, false },
+};
+
+class CleanCopy : public ::testing::TestWithParam<WellFormed>
+{
+protected:
+	void SetUp() override
+	{
+		GetParam().Make(Directory);
+		const ChildResult child = copyWithDemo(original(), copy());
+		ASSERT_EQ(ChildResult::Exited, child.End) << child.Output;
+		ASSERT_EQ(0, child.Code) << child.Output;
+		EXPECT_EQ("", child.Output) << "nothing to say of a well-formed model";
+	}
+
+	std::string original() const { return Directory.file("model.x").string(); }
+	std::string copy() const { return Copies.file("model.x").string(); }
+
+	TemporaryDirectory Directory, Copies;
+};
+} // namespace
+
+TEST_P(CleanCopy, ReadsBackAsTheMeshTheEngineLoaded)
+{
+	IrrlichtDevice* device = createDevice(video::EDT_NULL);
+	device->getLogger()->setLogLevel(ELL_NONE);
+	scene::IAnimatedMesh* loaded = device->getSceneManager()->getMesh(original().c_str());
+	scene::IAnimatedMesh* copied = device->getSceneManager()->getMesh(copy().c_str());
+	ASSERT_TRUE(loaded && copied);
+	const std::string text = readFile(original());
+	const Has has{ text.find("MeshNormals") != std::string::npos, text.find("MeshTextureCoords") != std::string::npos };
+	EXPECT_EQ("", differences(loaded, copied, has));
+	// A texture is copied pixel for pixel.
+	video::ITexture* originalTexture = loaded->getMeshBuffer(0)->getMaterial().getTexture(0);
+	video::ITexture* copiedTexture = copied->getMeshBuffer(0)->getMaterial().getTexture(0);
+	if (originalTexture && copiedTexture)
+	{
+		EXPECT_NE(originalTexture->getName().getPath(), copiedTexture->getName().getPath());
+		video::IImage* a = device->getVideoDriver()->createImageFromFile(originalTexture->getName().getPath());
+		video::IImage* b = device->getVideoDriver()->createImageFromFile(copiedTexture->getName().getPath());
+		ASSERT_TRUE(a && b);
+		EXPECT_EQ(0.0, differingFraction(a, b, 0));
+		a->drop();
+		b->drop();
+	}
+	device->drop();
+}
+
+// The crowd out of step shows 42 frames of the walk at once.
+TEST_P(CleanCopy, DrawsTheOriginalsCrowdInEveryModeLitAndUnlit)
+{
+	for (char skinning : { '1', '2', '3' })
+	{
+		for (char lighting : { '1', '2' })
+		{
+			if (lighting == '1' && !GetParam().HasNormals)
+				continue;
+			RunOptions options{ '2', skinning, lighting, true, original() };
+			unsigned glError = 0;
+			video::IImage* fromOriginal = renderCrowd(options, &glError);
+			options.Model = copy();
+			video::IImage* fromCopy = renderCrowd(options, &glError);
+			ASSERT_TRUE(fromOriginal && fromCopy);
+			EXPECT_GT(fractionNotColour(fromOriginal, ClearColour, 8), 0.01) << "the crowd is drawn";
+			EXPECT_LE(differingFraction(fromOriginal, fromCopy, 0) * WindowSize.getArea(), GetParam().DifferingPixels)
+				<< "skinning " << skinning << ", lighting " << lighting;
+			fromOriginal->drop();
+			fromCopy->drop();
+		}
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CleanCopy, ::testing::ValuesIn(WellFormedModels), caseName<WellFormed>);
