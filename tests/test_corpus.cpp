@@ -1,0 +1,208 @@
+// Damaged copies of the project's characters, made with a fixed seed, in the
+// text and the binary .x form: the engine's loader alone crashes on some of
+// them, and every one goes through the demo, skincheck and the benchmark,
+// which end by themselves, never by a signal, and name the file whenever
+// they end with an error.
+
+#include "ChildProcess.h"
+#include "ModelProbe.h"
+#include "XBinary.h"
+#include "support/DemoProcess.h"
+#include "support/FixtureModels.h"
+#include "support/Fixtures.h"
+#include "support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <irrlicht.h>
+
+#include <filesystem>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace irr;
+namespace fs = std::filesystem;
+
+namespace
+{
+// Damaged copies of each character in each form.
+const int CopiesPerKind = 34;
+
+struct Character
+{
+	const char* Name;
+	std::string Text; // the .x text
+};
+
+std::vector<Character> characters()
+{
+	return { { "dwarf", readFile(buildDirectory() + "/dwarf.x") }, { "figure", figureModel(60) },
+		{ "tube", xfile::toText(bendingTube()) } };
+}
+
+// A few bytes of the file changed: a digit turned into another, a byte into
+// any other, a few bytes left out or written twice.
+std::string damaged(std::string bytes, std::mt19937& random)
+{
+	const int damages = 1 + int(random() % 3);
+	for (int d = 0; d < damages; ++d)
+	{
+		const size_t at = 16 + random() % (bytes.size() - 32); // past the header
+		const size_t length = 1 + random() % 16;
+		switch (random() % 4)
+		{
+		case 0:
+		{
+			const size_t digit = bytes.find_first_of("0123456789", at);
+			if (digit != std::string::npos)
+				bytes[digit] = char('0' + random() % 10);
+			break;
+		}
+		case 1:
+			bytes[at] = char(random() % 256);
+			break;
+		case 2:
+			bytes.erase(at, length);
+			break;
+		default:
+			bytes.insert(at, bytes.substr(at, length));
+			break;
+		}
+	}
+	return bytes;
+}
+
+// The corpus, written into the folder; the files' paths.
+std::vector<std::string> writeCorpus(const TemporaryDirectory& folder)
+{
+	std::mt19937 random(23);
+	std::vector<std::string> files;
+	for (const Character& character : characters())
+	{
+		for (bool binary : { false, true })
+		{
+			const std::string bytes = binary ? xfile::toBinary(character.Text) : character.Text;
+			for (int c = 0; c < CopiesPerKind; ++c)
+			{
+				const std::string name = std::string(character.Name) + (binary ? "-bin-" : "-txt-") + std::to_string(c) + ".x";
+				writeFile(folder.file(name.c_str()), damaged(bytes, random));
+				files.push_back(folder.file(name.c_str()).string());
+			}
+		}
+	}
+	return files;
+}
+
+// How the engine's loader alone, in a process of its own with the memory
+// the program's child may take, ends on the file: true when it crashes or
+// the loader's error ends the process (the loop of a loader that reads a
+// huge count ends with the alarm, and is no crash).
+bool crashesTheEnginesLoader(const std::string& file)
+{
+	const pid_t pid = fork();
+	if (pid == 0)
+	{
+		limitMemory(ProbeMemory);
+		alarm(10);
+		IrrlichtDevice* device = createDevice(video::EDT_NULL);
+		device->getLogger()->setLogLevel(ELL_NONE);
+		device->getSceneManager()->getMesh(file.c_str());
+		_exit(0);
+	}
+	int status = 0;
+	waitpid(pid, &status, 0);
+	return (WIFSIGNALED(status) && WTERMSIG(status) != SIGALRM) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+}
+
+class Corpus : public ::testing::Test
+{
+protected:
+	TemporaryDirectory Folder;
+	const std::vector<std::string> Files = writeCorpus(Folder);
+};
+} // namespace
+
+TEST(BinaryForm, LoadsAsTheTextDoes)
+{
+	TemporaryDirectory folder;
+	IrrlichtDevice* device = createDevice(video::EDT_NULL);
+	device->getLogger()->setLogLevel(ELL_NONE);
+	for (const Character& character : characters())
+	{
+		writeFile(folder.file("text.x"), character.Text);
+		writeFile(folder.file("binary.x"), xfile::toBinary(character.Text));
+		scene::ISkinnedMesh* text = static_cast<scene::ISkinnedMesh*>(
+			device->getSceneManager()->getMesh(folder.file("text.x").c_str()));
+		scene::ISkinnedMesh* binary = static_cast<scene::ISkinnedMesh*>(
+			device->getSceneManager()->getMesh(folder.file("binary.x").c_str()));
+		ASSERT_TRUE(text && binary) << character.Name;
+		EXPECT_EQ(text->getMeshBuffer(0)->getVertexCount(), binary->getMeshBuffer(0)->getVertexCount());
+		EXPECT_EQ(text->getMeshBuffer(0)->getIndexCount(), binary->getMeshBuffer(0)->getIndexCount());
+		EXPECT_EQ(text->getJointCount(), binary->getJointCount());
+		EXPECT_EQ(text->getFrameCount(), binary->getFrameCount());
+		EXPECT_EQ(text->getBoundingBox(), binary->getBoundingBox()) << character.Name;
+		device->getSceneManager()->getMeshCache()->clear();
+	}
+	device->drop();
+}
+
+TEST_F(Corpus, HoldsFilesOnWhichTheEnginesLoaderAloneCrashes)
+{
+	EXPECT_GE(Files.size(), 200u);
+	int crashing = 0;
+	for (const std::string& file : Files)
+		crashing += crashesTheEnginesLoader(file);
+	std::cout << crashing << " of " << Files.size() << " files crash the engine's loader.\n";
+	EXPECT_GE(crashing, 5);
+}
+
+namespace
+{
+// How a program ended on a file of the corpus, when that is wrong: by a
+// signal, by its deadline, or with an error that does not name the file.
+std::string wrongEnding(const std::string& program, const std::string& file, bool timedOut, bool signalled,
+	int exitCode, const std::string& output)
+{
+	if (timedOut)
+		return program + " did not end on " + file + "\n";
+	if (signalled)
+		return program + " ended by a signal on " + file + ":\n" + output;
+	if (exitCode != 0 && output.find(fs::path(file).filename().string()) == std::string::npos)
+		return program + " ended with exit code " + std::to_string(exitCode) + " on " + file
+			+ " without naming it:\n" + output;
+	return "";
+}
+
+std::string wrongEnding(const std::string& program, const std::string& file, const ChildResult& run)
+{
+	return wrongEnding(program, file, run.End == ChildResult::TimedOut || run.End == ChildResult::NotStarted,
+		run.End == ChildResult::Signalled, run.Code, run.Output);
+}
+} // namespace
+
+TEST_F(Corpus, EveryProgramEndsOnEveryFileAndNamesItInItsErrors)
+{
+	TemporaryDirectory out;
+	std::string wrong;
+	int drawn = 0;
+	for (const std::string& file : Files)
+	{
+		const ChildResult check = runChild({ buildDirectory() + "/skincheck", file, "--out", out.path() }, 120);
+		wrong += wrongEnding("skincheck", file, check);
+		const ChildResult bench = runChild({ buildDirectory() + "/hwskinbench", "--frames", "1", "--warmup", "0",
+			"--repeat", "1", "--sizes", "1", "--out", out.path(), "--model", file }, 300);
+		wrong += wrongEnding("the benchmark", file, bench);
+
+		// The demo shows the crowd until its window is closed.
+		DemoProcess demo("3\n2\n2\n", "", "", { "--model", file });
+		const unsigned long window = demo.findWindow(60);
+		if (window)
+			demo.close(window);
+		const int exitCode = demo.wait(60);
+		drawn += window != 0;
+		wrong += wrongEnding("the demo", file, exitCode == -1, false, exitCode, demo.errors());
+	}
+	EXPECT_EQ("", wrong);
+	std::cout << drawn << " of " << Files.size() << " files are drawn.\n";
+}
