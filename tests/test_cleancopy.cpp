@@ -255,3 +255,80 @@ TEST_P(CleanCopy, DrawsTheOriginalsCrowdInEveryModeLitAndUnlit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, CleanCopy, ::testing::ValuesIn(WellFormedModels), caseName<WellFormed>);
+
+// --- The private folder of the copies, and the textures.
+
+namespace
+{
+bool isEmpty(const TemporaryDirectory& directory)
+{
+	return fs::is_empty(directory.path());
+}
+
+// A program of the build directory run in `directory` with TMPDIR, where
+// the copies go, set to `temporary`.
+ChildResult runWithTemporary(const std::string& directory, const std::string& temporary,
+	const std::vector<std::string>& command)
+{
+	std::vector<std::string> shell = { "/bin/sh", "-c", "cd \"$0\" && export TMPDIR=\"$1\" && shift && exec \"$@\"",
+		directory, temporary };
+	shell.insert(shell.end(), command.begin(), command.end());
+	return runChild(shell, 120);
+}
+} // namespace
+
+TEST(CopyFolder, IsGoneWhenTheProgramEndsWhateverTheEnd)
+{
+	TemporaryDirectory directory, temporary;
+	writeFile(directory.file("figure.x"), figureModel(2));
+	writeFile(directory.file("weight.x"), weightInfiniteFigure());
+
+	// skincheck ends by itself, once with the copy drawn, once refused.
+	const ChildResult drawn = runWithTemporary(directory.path(), temporary.path(),
+		{ buildDirectory() + "/skincheck", "figure.x" });
+	EXPECT_EQ(0, drawn.Code) << drawn.Output;
+	EXPECT_TRUE(isEmpty(temporary));
+	const ChildResult refused = runWithTemporary(directory.path(), temporary.path(),
+		{ buildDirectory() + "/skincheck", "weight.x" });
+	EXPECT_EQ(2, refused.Code) << refused.Output;
+	EXPECT_TRUE(isEmpty(temporary));
+
+	// The demo, while it runs, holds its copy in a folder of its own; its
+	// window closed, or the demo ended by a signal, the folder is gone.
+	for (bool signalled : { false, true })
+	{
+		DemoProcess demo("2\n1\n2\n", directory.path(), "TMPDIR=" + temporary.path(), { "--model", "figure.x" });
+		const unsigned long window = demo.findWindow();
+		ASSERT_NE(0u, window) << demo.errors();
+		ASSERT_FALSE(isEmpty(temporary));
+		const fs::path folder = fs::directory_iterator(temporary.path())->path();
+		EXPECT_EQ(fs::perms::owner_all, fs::status(folder).permissions()) << "readable by its owner alone";
+		if (signalled)
+			kill(demo.pid(), SIGTERM);
+		else
+			demo.close(window);
+		demo.wait(30);
+		EXPECT_TRUE(isEmpty(temporary)) << (signalled ? "after SIGTERM" : "after the window closed");
+	}
+}
+
+TEST(ModelTexture, ThatCannotBeReadIsNamedAndTheModelDrawnWithoutIt)
+{
+	TemporaryDirectory directory;
+	writeFile(directory.file("figure.x"), figureModel(2, "paint.png"));
+	writeFile(directory.file("paint.png"), "\x89PNG\r\n\x1a\n but not a picture");
+	writeFile(directory.file("bare.x"), figureModel(2, "missing.png"));
+	for (const char* model : { "figure.x", "bare.x" })
+	{
+		const ChildResult run = runWithTemporary(directory.path(), directory.path(),
+			{ buildDirectory() + "/skincheck", model, "--out", "out" });
+		EXPECT_EQ(ChildResult::Exited, run.End);
+		EXPECT_EQ(0, run.Code) << run.Output;
+		const std::string message = std::string(model) == "figure.x"
+			? "The texture \"paint.png\" of the character model \"figure.x\" could not be read: "
+				"the model is drawn without it."
+			: "The texture \"missing.png\" of the character model \"bare.x\" could not be found: "
+				"the model is drawn without it.";
+		EXPECT_NE(std::string::npos, run.Output.find(message)) << run.Output;
+	}
+}

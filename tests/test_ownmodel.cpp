@@ -498,6 +498,8 @@ void makeFaceIndexHuge(const fs::path& file) { writeFile(file, faceIndexHugeFigu
 void makeDigitsChanged(const fs::path& file) { writeFile(file, vertexDigitsChangedFigure()); }
 void makeVertexCountHuge(const fs::path& file) { writeFile(file, vertexCountHugeFigure()); }
 void makeVertexCountLarge(const fs::path& file) { writeFile(file, vertexCountLargeFigure()); }
+void makeWeightInfinite(const fs::path& file) { writeFile(file, weightInfiniteFigure()); }
+void makePositionInfinite(const fs::path& file) { writeFile(file, positionInfiniteFigure()); }
 
 #ifdef __SANITIZE_ADDRESS__
 // The address sanitizer turns a crash into its report and its own exit code.
@@ -515,6 +517,10 @@ const WrongFile WrongFiles[] = {
 	{ { "TextFile" }, "notes.x", makeText, "could not be loaded: the engine read no model from it." },
 	{ { "Image" }, "picture.png", makeImage, "could not be loaded: the engine read no model from it." },
 	{ { "CutShort" }, "half.x", makeCutShort, "is cut short: its blocks do not all close." },
+	{ { "WeightNotANumber" }, "weight.x", makeWeightInfinite,
+		"could not be copied for the program to load: a skin weight is not a number." },
+	{ { "PositionNotFinite" }, "position.x", makePositionInfinite,
+		"could not be copied for the program to load: a vertex position is not a finite number." },
 };
 
 // Damaged copies of a real model on which the engine's loader crashes.
