@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -384,4 +386,55 @@ std::string ExactNumbers::operator()(f32 value) const
 		}
 	}
 	return shortest;
+}
+
+std::vector<float> weightsAsLoaded(const xfile::Model& model)
+{
+	// The writer writes the frames from each root down, children in order,
+	// and the meshes in a frame as it reaches it, then the others: `frames`
+	// is -1, the meshes outside the frames, then the frames in that order.
+	std::vector<int> frames;
+	const std::function<void(int)> reach = [&](int frame) {
+		frames.push_back(frame);
+		for (size_t child = 0; child < model.Frames.size(); ++child)
+			if (model.Frames[child].Parent == frame)
+				reach(int(child));
+	};
+	reach(-1);
+	std::vector<const xfile::Mesh*> meshes;
+	for (size_t f = 1; f <= frames.size(); ++f)
+		for (const xfile::Mesh& mesh : model.Meshes)
+			if (mesh.Frame == frames[f % frames.size()])
+				meshes.push_back(&mesh);
+	std::vector<float> weights;
+	for (size_t f = 1; f < frames.size(); ++f)
+		for (const xfile::Mesh* mesh : meshes)
+			for (const xfile::SkinWeights& skin : mesh->Skin)
+				if (skin.Joint == model.Frames[frames[f]].Name)
+					for (const xfile::Weight& weight : skin.Weights)
+						weights.push_back(weight.Strength);
+	return weights;
+}
+
+std::string weightsFile(const std::string& copy)
+{
+	return copy + ".weights";
+}
+
+void restoreWeights(scene::IAnimatedMesh* mesh, const std::string& copy)
+{
+	std::ifstream file(weightsFile(copy), std::ios::binary);
+	if (!file || mesh->getMeshType() != scene::EAMT_SKINNED)
+		return;
+	const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	const core::array<scene::ISkinnedMesh::SJoint*>& joints = static_cast<scene::ISkinnedMesh*>(mesh)->getAllJoints();
+	size_t count = 0;
+	for (u32 j = 0; j < joints.size(); ++j)
+		count += joints[j]->Weights.size();
+	if (bytes.size() != count * sizeof(f32))
+		return;
+	const char* next = bytes.data();
+	for (u32 j = 0; j < joints.size(); ++j)
+		for (u32 w = 0; w < joints[j]->Weights.size(); ++w, next += sizeof(f32))
+			std::memcpy(&joints[j]->Weights[w].strength, next, sizeof(f32));
 }

@@ -1,5 +1,6 @@
 #include "Demo.h"
 
+#include "CleanCopy.h"
 #include "HWSkinCB.h"
 #include "ModelFile.h"
 
@@ -89,6 +90,7 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 			modelFile.c_str(), device->getFileSystem()->getWorkingDirectory().c_str());
 		return 0;
 	}
+	restoreWeights(mesh, modelFile.c_str());
 	// Taken before anything animates the mesh: the box of its bind pose.
 	const Framing framing = framingFor(mesh->getBoundingBox());
 	if (framingUsed)

@@ -65,6 +65,12 @@ bool writeText(const std::string& file, const std::string& text)
 	return out.write(text.data(), std::streamsize(text.size())) && out.flush();
 }
 
+bool writeWeights(const std::string& copy, const std::vector<float>& weights)
+{
+	return writeText(weightsFile(copy), std::string(reinterpret_cast<const char*>(weights.data()),
+		weights.size() * sizeof(float)));
+}
+
 int copyModelFile(const char* file, const std::string& copy)
 {
 	const std::string named = std::string("The character model \"") + file + "\" ";
@@ -105,7 +111,7 @@ int copyModelFile(const char* file, const std::string& copy)
 		fprintf(stderr, "%scould not be copied for the program to load: %s.\n", named.c_str(), reason.c_str());
 	else if (model.Meshes.empty())
 		fprintf(stderr, "%sholds no vertices: there is nothing to draw.\n", named.c_str());
-	else if (!writeText(copy, xfile::toText(model, std::cref(numbers))))
+	else if (!writeText(copy, xfile::toText(model, std::cref(numbers))) || !writeWeights(copy, weightsAsLoaded(model)))
 		fprintf(stderr, "%scould not be copied for the program to load: cannot write %s.\n", named.c_str(),
 			copy.c_str());
 	else

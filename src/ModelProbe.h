@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-// The command line of the child: ProbeOption FILE FOLDER.
+// The command line of the child: ProbeOption FILE COPY, COPY the .x file to
+// write (its textures go beside it).
 extern const char* const ProbeOption;
 
 // How long the child may take to load the model (seconds).
@@ -28,7 +29,7 @@ const double ProbeSeconds = 30;
 const std::size_t ProbeMemory = std::size_t(2) << 30;
 
 // When the command line is the child's, loads the file, writes its clean
-// copy into the folder and returns the exit code (0 when the copy is
+// copy and returns the exit code (0 when the copy is
 // written; its messages are on standard error); returns -1 for any other
 // command line.
 int runProbeIfAsked(int argc, const char* const argv[]);

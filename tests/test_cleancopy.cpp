@@ -4,6 +4,7 @@
 // copy may hold is refused with a message; the copy's folder goes away.
 
 #include "ChildProcess.h"
+#include "CleanCopy.h"
 #include "Demo.h"
 #include "ModelProbe.h"
 #include "support/Cases.h"
@@ -17,8 +18,6 @@
 
 #include <GL/gl.h>
 
-#include <cfloat>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -40,16 +39,7 @@ bool sameBits(const T& a, const T& b)
 }
 
 // Every number of two loaded meshes that skinning and drawing read, compared
-// bit for bit but for the weights and rotations (see nearlySame); empty
-// when they are the same, or what differs.
-// The engine scales every vertex's weights to sum to 1, and every rotation
-// key to length 1, as it loads them, again when it loads the copy: those
-// may move by the last bits of a float.
-bool nearlySame(f32 a, f32 b)
-{
-	return std::fabs(a - b) <= 4 * FLT_EPSILON * std::max(std::fabs(a), 1.f);
-}
-
+// bit for bit; empty when they are the same, or what differs.
 struct Has
 {
 	bool Normals, TextureCoords;
@@ -67,8 +57,7 @@ std::string differences(scene::IAnimatedMesh* original, scene::IAnimatedMesh* co
 		if (o->getVertexType() != c->getVertexType() || o->getVertexCount() != c->getVertexCount()
 			|| o->getIndexCount() != c->getIndexCount() || o->getIndexType() != c->getIndexType())
 			return where + "vertex or index count or type";
-		// Normals and texture coordinates that the file leaves out are whatever
-		// the engine's memory held: compared only where the file has them.
+		// Normals and texture coordinates only where the file has them.
 		for (u32 v = 0; v < o->getVertexCount(); ++v)
 		{
 			const video::S3DVertex& a = static_cast<const video::S3DVertex*>(o->getVertices())[v];
@@ -106,7 +95,7 @@ std::string differences(scene::IAnimatedMesh* original, scene::IAnimatedMesh* co
 			return where + "weight count";
 		for (u32 w = 0; w < oj[j]->Weights.size(); ++w)
 			if (oj[j]->Weights[w].buffer_id != cj[j]->Weights[w].buffer_id || oj[j]->Weights[w].vertex_id != cj[j]->Weights[w].vertex_id
-				|| !nearlySame(oj[j]->Weights[w].strength, cj[j]->Weights[w].strength))
+				|| !sameBits(oj[j]->Weights[w].strength, cj[j]->Weights[w].strength))
 				return where + "weight " + std::to_string(w);
 		if (oj[j]->PositionKeys.size() != cj[j]->PositionKeys.size() || oj[j]->ScaleKeys.size() != cj[j]->ScaleKeys.size()
 			|| oj[j]->RotationKeys.size() != cj[j]->RotationKeys.size())
@@ -118,11 +107,7 @@ std::string differences(scene::IAnimatedMesh* original, scene::IAnimatedMesh* co
 			if (!sameBits(oj[j]->ScaleKeys[k], cj[j]->ScaleKeys[k]))
 				return where + "scale key " + std::to_string(k);
 		for (u32 k = 0; k < oj[j]->RotationKeys.size(); ++k)
-			if (oj[j]->RotationKeys[k].frame != cj[j]->RotationKeys[k].frame
-				|| !nearlySame(oj[j]->RotationKeys[k].rotation.X, cj[j]->RotationKeys[k].rotation.X)
-				|| !nearlySame(oj[j]->RotationKeys[k].rotation.Y, cj[j]->RotationKeys[k].rotation.Y)
-				|| !nearlySame(oj[j]->RotationKeys[k].rotation.Z, cj[j]->RotationKeys[k].rotation.Z)
-				|| !nearlySame(oj[j]->RotationKeys[k].rotation.W, cj[j]->RotationKeys[k].rotation.W))
+			if (!sameBits(oj[j]->RotationKeys[k], cj[j]->RotationKeys[k]))
 				return where + "rotation key " + std::to_string(k);
 	}
 	return "";
@@ -144,14 +129,6 @@ void writePicture(const fs::path& file)
 struct WellFormed : NamedCase
 {
 	void (*Make)(const TemporaryDirectory& directory); // writes model.x and what it needs
-	// The pixels of a crowd in which the copy may differ. The engine scales
-	// a vertex's weights to sum to 1 as it loads them, and again as it loads
-	// the copy; where the scaled ones do not sum to 1 exactly, the last bit
-	// of a weight may move (the tube's rings are weighted 0.1 + ... + 0.6).
-	int DifferingPixels = 0;
-	// Lighting reads the normals; a model without them is lit by whatever
-	// the engine's memory held, differently on every load.
-	bool HasNormals = true;
 };
 
 void makeDwarf(const TemporaryDirectory& directory)
@@ -179,10 +156,10 @@ const WellFormed WellFormedModels[] = {
 	{ { "Figure" }, makeFigure },
 	{ { "TexturedFigure" }, makeTexturedFigure },
 	{ { "GlowingFigure" }, makeGlowingFigure },
-	{ { "BendingTube" }, makeBendingTube, 2 },
+	{ { "BendingTube" }, makeBendingTube },
 	{ { "TwistedTube" }, makeTwistedTube },
 	{ { "SixJointBox" }, makeSixJointBox },
-	{ { "Static" }, makeStatic, 0, false },
+	{ { "Static" }, makeStatic },
 };
 
 class CleanCopy : public ::testing::TestWithParam<WellFormed>
@@ -198,6 +175,13 @@ protected:
 	}
 
 	std::string original() const { return Directory.file("model.x").string(); }
+	// Normals and texture coordinates that the file leaves out are whatever
+	// the engine's memory held, different on every load.
+	Has has() const
+	{
+		const std::string text = readFile(original());
+		return { text.find("MeshNormals") != std::string::npos, text.find("MeshTextureCoords") != std::string::npos };
+	}
 	std::string copy() const { return Copies.file("model.x").string(); }
 
 	TemporaryDirectory Directory, Copies;
@@ -211,9 +195,8 @@ TEST_P(CleanCopy, ReadsBackAsTheMeshTheEngineLoaded)
 	scene::IAnimatedMesh* loaded = device->getSceneManager()->getMesh(original().c_str());
 	scene::IAnimatedMesh* copied = device->getSceneManager()->getMesh(copy().c_str());
 	ASSERT_TRUE(loaded && copied);
-	const std::string text = readFile(original());
-	const Has has{ text.find("MeshNormals") != std::string::npos, text.find("MeshTextureCoords") != std::string::npos };
-	EXPECT_EQ("", differences(loaded, copied, has));
+	restoreWeights(copied, copy());
+	EXPECT_EQ("", differences(loaded, copied, has()));
 	// A texture is copied pixel for pixel.
 	video::ITexture* originalTexture = loaded->getMeshBuffer(0)->getMaterial().getTexture(0);
 	video::ITexture* copiedTexture = copied->getMeshBuffer(0)->getMaterial().getTexture(0);
@@ -237,8 +220,8 @@ TEST_P(CleanCopy, DrawsTheOriginalsCrowdInEveryModeLitAndUnlit)
 	{
 		for (char lighting : { '1', '2' })
 		{
-			if (lighting == '1' && !GetParam().HasNormals)
-				continue;
+			if (lighting == '1' && !has().Normals)
+				continue; // lit by what the engine's memory held
 			RunOptions options{ '2', skinning, lighting, true, original() };
 			unsigned glError = 0;
 			video::IImage* fromOriginal = renderCrowd(options, &glError);
@@ -246,7 +229,7 @@ TEST_P(CleanCopy, DrawsTheOriginalsCrowdInEveryModeLitAndUnlit)
 			video::IImage* fromCopy = renderCrowd(options, &glError);
 			ASSERT_TRUE(fromOriginal && fromCopy);
 			EXPECT_GT(fractionNotColour(fromOriginal, ClearColour, 8), 0.01) << "the crowd is drawn";
-			EXPECT_LE(differingFraction(fromOriginal, fromCopy, 0) * WindowSize.getArea(), GetParam().DifferingPixels)
+			EXPECT_EQ(0.0, differingFraction(fromOriginal, fromCopy, 0))
 				<< "skinning " << skinning << ", lighting " << lighting;
 			fromOriginal->drop();
 			fromCopy->drop();

@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <random>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,19 +27,17 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// Damaged copies of each character in each form.
-const int CopiesPerKind = 34;
-
 struct Character
 {
 	const char* Name;
 	std::string Text; // the .x text
+	int Copies;       // damaged copies in each form; the dwarf, ten times the others' size, takes longest
 };
 
 std::vector<Character> characters()
 {
-	return { { "dwarf", readFile(buildDirectory() + "/dwarf.x") }, { "figure", figureModel(60) },
-		{ "tube", xfile::toText(bendingTube()) } };
+	return { { "dwarf", readFile(buildDirectory() + "/dwarf.x"), 12 }, { "figure", figureModel(60), 46 },
+		{ "tube", xfile::toText(bendingTube()), 44 } };
 }
 
 // A few bytes of the file changed: a digit turned into another, a byte into
@@ -83,7 +82,7 @@ std::vector<std::string> writeCorpus(const TemporaryDirectory& folder)
 		for (bool binary : { false, true })
 		{
 			const std::string bytes = binary ? xfile::toBinary(character.Text) : character.Text;
-			for (int c = 0; c < CopiesPerKind; ++c)
+			for (int c = 0; c < character.Copies; ++c)
 			{
 				const std::string name = std::string(character.Name) + (binary ? "-bin-" : "-txt-") + std::to_string(c) + ".x";
 				writeFile(folder.file(name.c_str()), damaged(bytes, random));
@@ -179,30 +178,65 @@ std::string wrongEnding(const std::string& program, const std::string& file, con
 	return wrongEnding(program, file, run.End == ChildResult::TimedOut || run.End == ChildResult::NotStarted,
 		run.End == ChildResult::Signalled, run.Code, run.Output);
 }
+
+// The file drawn by skincheck, the benchmark and the demo (its window found,
+// then closed); what went wrong, or empty.
+std::string drawnByEveryProgram(const std::string& file, const std::string& out)
+{
+	std::string wrong = wrongEnding("skincheck drawing", file,
+		runChild({ buildDirectory() + "/skincheck", file, "--out", out }, 120));
+	wrong += wrongEnding("the benchmark drawing", file, runChild({ buildDirectory() + "/hwskinbench", "--frames",
+		"1", "--warmup", "0", "--repeat", "1", "--sizes", "1", "--out", out, "--model", file }, 300));
+	DemoProcess demo("3\n2\n2\n", "", "", { "--model", file });
+	const unsigned long window = demo.findWindow(60);
+	if (!window)
+		wrong += "the demo showed no window for " + file + ":\n" + demo.errors();
+	else
+		demo.close(window);
+	const int exitCode = demo.wait(60);
+	return wrong + wrongEnding("the demo drawing", file, exitCode == -1, false, exitCode, demo.errors());
+}
 } // namespace
 
+// Every file goes through every program up to where the program has loaded
+// the file's clean copy or refused the file, which is where the copy step
+// ends: skincheck asked for a frame far beyond any animation loads the copy
+// and says that the frame is beyond it; the benchmark given an output
+// folder that does not exist makes the copy and says it cannot write there;
+// the demo without a display makes the copy and says it has no window.
+// Drawing a clean copy is the well-formed path; the first file of each
+// character and form whose copy is made is drawn by all three as well.
 TEST_F(Corpus, EveryProgramEndsOnEveryFileAndNamesItInItsErrors)
 {
 	TemporaryDirectory out;
+	const std::string missing = out.path() + "/missing";
 	std::string wrong;
-	int drawn = 0;
+	std::set<std::string> drawnKinds;
+	int copied = 0;
 	for (const std::string& file : Files)
 	{
-		const ChildResult check = runChild({ buildDirectory() + "/skincheck", file, "--out", out.path() }, 120);
+		const ChildResult check = runChild({ buildDirectory() + "/skincheck", file, "--frame", "1e9" }, 120);
 		wrong += wrongEnding("skincheck", file, check);
-		const ChildResult bench = runChild({ buildDirectory() + "/hwskinbench", "--frames", "1", "--warmup", "0",
-			"--repeat", "1", "--sizes", "1", "--out", out.path(), "--model", file }, 300);
-		wrong += wrongEnding("the benchmark", file, bench);
+		const bool copyLoaded = check.Output.find("is beyond the animation of") != std::string::npos;
+		copied += copyLoaded;
 
-		// The demo shows the crowd until its window is closed.
-		DemoProcess demo("3\n2\n2\n", "", "", { "--model", file });
-		const unsigned long window = demo.findWindow(60);
-		if (window)
-			demo.close(window);
+		const ChildResult bench = runChild({ buildDirectory() + "/hwskinbench", "--sizes", "1", "--out", missing,
+			"--model", file }, 120);
+		if (bench.Output.find("Cannot write " + missing) == std::string::npos)
+			wrong += wrongEnding("the benchmark", file, bench);
+		else if (!copyLoaded)
+			wrong += "the benchmark made a copy that skincheck did not load of " + file + "\n";
+
+		DemoProcess demo("3\n2\n2\n", "", "DISPLAY=", { "--model", file });
 		const int exitCode = demo.wait(60);
-		drawn += window != 0;
-		wrong += wrongEnding("the demo", file, exitCode == -1, false, exitCode, demo.errors());
+		if (demo.errors().find("Could not open a 640x480 OpenGL window") == std::string::npos)
+			wrong += wrongEnding("the demo", file, exitCode == -1, false, exitCode, demo.errors());
+
+		const std::string kind = fs::path(file).stem().string().substr(0, fs::path(file).stem().string().rfind('-'));
+		if (copyLoaded && drawnKinds.insert(kind).second)
+			wrong += drawnByEveryProgram(file, out.path());
 	}
 	EXPECT_EQ("", wrong);
-	std::cout << drawn << " of " << Files.size() << " files are drawn.\n";
+	EXPECT_EQ(6u, drawnKinds.size()) << "a file of every character and form is drawn";
+	std::cout << copied << " of " << Files.size() << " files have a clean copy.\n";
 }
