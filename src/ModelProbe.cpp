@@ -51,9 +51,12 @@ public:
 	{
 		if (event.EventType != EET_LOG_TEXT_EVENT)
 			return false;
-		for (const char* start : { "Could not open file of texture: ", "Could not load texture: " })
-			if (strncmp(event.LogEvent.Text, start, strlen(start)) == 0)
-				Textures.insert({ event.LogEvent.Text + strlen(start), start[10] == 'o' ? "found" : "read" });
+		// The engine's words, and what became of the texture.
+		const std::pair<const char*, const char*> failures[] = { { "Could not open file of texture: ", "found" },
+			{ "Could not load texture: ", "read" } };
+		for (const auto& failure : failures)
+			if (strncmp(event.LogEvent.Text, failure.first, strlen(failure.first)) == 0)
+				Textures.insert({ event.LogEvent.Text + strlen(failure.first), failure.second });
 		return true;
 	}
 	std::set<std::pair<std::string, std::string>> Textures; // the name, and "found" or "read"

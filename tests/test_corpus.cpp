@@ -40,8 +40,9 @@ std::vector<Character> characters()
 		{ "tube", xfile::toText(bendingTube()), 44 } };
 }
 
-// A few bytes of the file changed: a digit turned into another, a byte into
-// any other, a few bytes left out or written twice.
+// A few bytes of the file changed: a digit turned into another, a number
+// made huge, a byte turned into any other, a few bytes left out or written
+// twice.
 std::string damaged(std::string bytes, std::mt19937& random)
 {
 	const int damages = 1 + int(random() % 3);
@@ -49,19 +50,21 @@ std::string damaged(std::string bytes, std::mt19937& random)
 	{
 		const size_t at = 16 + random() % (bytes.size() - 32); // past the header
 		const size_t length = 1 + random() % 16;
-		switch (random() % 4)
+		const size_t digit = bytes.find_first_of("0123456789", at);
+		switch (random() % 5)
 		{
 		case 0:
-		{
-			const size_t digit = bytes.find_first_of("0123456789", at);
 			if (digit != std::string::npos)
 				bytes[digit] = char('0' + random() % 10);
 			break;
-		}
 		case 1:
-			bytes[at] = char(random() % 256);
+			if (digit != std::string::npos)
+				bytes.replace(digit, bytes.find_first_not_of("0123456789", digit) - digit, "99999999");
 			break;
 		case 2:
+			bytes[at] = char(random() % 256);
+			break;
+		case 3:
 			bytes.erase(at, length);
 			break;
 		default:
@@ -93,10 +96,9 @@ std::vector<std::string> writeCorpus(const TemporaryDirectory& folder)
 	return files;
 }
 
-// How the engine's loader alone, in a process of its own with the memory
-// the program's child may take, ends on the file: true when it crashes or
-// the loader's error ends the process (the loop of a loader that reads a
-// huge count ends with the alarm, and is no crash).
+// Whether the engine's loader alone, in a process of its own with the
+// memory the program's child may take, crashes on the file. Its allocation
+// that fails, or its loop over a huge count that the alarm ends, is no crash.
 bool crashesTheEnginesLoader(const std::string& file)
 {
 	const pid_t pid = fork();
@@ -104,14 +106,26 @@ bool crashesTheEnginesLoader(const std::string& file)
 	{
 		limitMemory(ProbeMemory);
 		alarm(10);
-		IrrlichtDevice* device = createDevice(video::EDT_NULL);
-		device->getLogger()->setLogLevel(ELL_NONE);
-		device->getSceneManager()->getMesh(file.c_str());
+		try
+		{
+			IrrlichtDevice* device = createDevice(video::EDT_NULL);
+			device->getLogger()->setLogLevel(ELL_NONE);
+			device->getSceneManager()->getMesh(file.c_str());
+		}
+		catch (...)
+		{
+			_exit(3);
+		}
 		_exit(0);
 	}
 	int status = 0;
 	waitpid(pid, &status, 0);
-	return (WIFSIGNALED(status) && WTERMSIG(status) != SIGALRM) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+#ifdef __SANITIZE_ADDRESS__
+	// The address sanitizer reports a crash, and ends the process with its exit code.
+	if (WIFEXITED(status) && WEXITSTATUS(status) == 66)
+		return true;
+#endif
+	return WIFSIGNALED(status) && WTERMSIG(status) != SIGALRM;
 }
 
 class Corpus : public ::testing::Test
