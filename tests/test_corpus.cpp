@@ -17,6 +17,7 @@
 #include <irrlicht.h>
 
 #include <filesystem>
+#include <future>
 #include <random>
 #include <set>
 #include <sys/wait.h>
@@ -229,20 +230,26 @@ TEST_F(Corpus, EveryProgramEndsOnEveryFileAndNamesItInItsErrors)
 	int copied = 0;
 	for (const std::string& file : Files)
 	{
-		const ChildResult check = runChild({ buildDirectory() + "/skincheck", file, "--frame", "1e9" }, 120);
+		// The three programs side by side.
+		auto checking = std::async(std::launch::async, [&] {
+			return runChild({ buildDirectory() + "/skincheck", file, "--frame", "1e9" }, 120);
+		});
+		auto benchmarking = std::async(std::launch::async, [&] {
+			return runChild({ buildDirectory() + "/hwskinbench", "--sizes", "1", "--out", missing, "--model", file }, 120);
+		});
+		DemoProcess demo("3\n2\n2\n", "", "DISPLAY=", { "--model", file });
+		const int exitCode = demo.wait(120);
+		const ChildResult check = checking.get();
+		const ChildResult bench = benchmarking.get();
+
 		wrong += wrongEnding("skincheck", file, check);
 		const bool copyLoaded = check.Output.find("is beyond the animation of") != std::string::npos;
 		copied += copyLoaded;
-
-		const ChildResult bench = runChild({ buildDirectory() + "/hwskinbench", "--sizes", "1", "--out", missing,
-			"--model", file }, 120);
 		if (bench.Output.find("Cannot write " + missing) == std::string::npos)
 			wrong += wrongEnding("the benchmark", file, bench);
 		else if (!copyLoaded)
 			wrong += "the benchmark made a copy that skincheck did not load of " + file + "\n";
 
-		DemoProcess demo("3\n2\n2\n", "", "DISPLAY=", { "--model", file });
-		const int exitCode = demo.wait(60);
 		if (demo.errors().find("Could not open a 640x480 OpenGL window") == std::string::npos)
 			wrong += wrongEnding("the demo", file, exitCode == -1, false, exitCode, demo.errors());
 
