@@ -83,11 +83,12 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 {
 	scene::ISceneManager* smgr = device->getSceneManager();
 	const io::path modelFile = options.Model.empty() ? DefaultModel : options.Model.c_str();
+	const io::path modelName = options.ModelName.empty() ? modelFile : options.ModelName.c_str();
 	scene::IAnimatedMesh* mesh = isCutShort(device->getFileSystem(), modelFile) ? 0 : smgr->getMesh(modelFile);
 	if (!mesh)
 	{
 		fprintf(stderr, "Could not load the character model \"%s\" from the working directory %s.\n",
-			modelFile.c_str(), device->getFileSystem()->getWorkingDirectory().c_str());
+			modelName.c_str(), device->getFileSystem()->getWorkingDirectory().c_str());
 		return 0;
 	}
 	restoreWeights(mesh, modelFile.c_str());
@@ -98,7 +99,7 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 	scene::ISkinnedMesh* skinned = skinnedMeshOf(mesh);
 	if (!skinned || skinned->getJointCount() == 0)
 		fprintf(stderr, "The character model \"%s\" has no joints: it is drawn without skinning.\n",
-			modelFile.c_str());
+			modelName.c_str());
 
 	scene::IAnimatedMeshSceneNode* node = smgr->addAnimatedMeshSceneNode(mesh);
 	node->setScale(core::vector3df(1, 1, 1));

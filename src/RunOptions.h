@@ -14,6 +14,7 @@ struct RunOptions
 	bool OutOfStep = false; // every character at its own point of the walk
 	std::string Model = ""; // the character model file; empty: dwarf.x in the working directory
 	bool DualQuaternion = false; // hardware skinning blends the joints as dual quaternions
+	std::string ModelName = ""; // what messages call the model: the file the user named; empty: Model
 };
 
 // The demo's command line options, as --help lists them.

@@ -24,6 +24,7 @@ int main(int argc, char* argv[])
 	if (exitCode >= 0)
 		return exitCode;
 	CopyFolder copies;
+	options.ModelName = options.Model;
 	if (!options.Model.empty() && (options.Model = cleanCopy(options.Model, copies, std::cerr)).empty())
 		return 1;
 	options = askRunOptions(std::cin, std::cout, options);

@@ -56,6 +56,7 @@ const Mode Modes[] = { { "hardware", '1' }, { "engine", '2' }, { "none", '3' } }
 struct Check
 {
 	std::string Model;
+	std::string ModelName; // the file the user named, from the program's folder
 	std::string Out = "skincheck-out";
 	char LightingKey = '2';
 	char DriverKey = '2'; // the demo's answer: '1' Direct3D 9, '2' OpenGL
@@ -113,7 +114,7 @@ video::IImage* drawCharacter(const Check& check, const Mode& mode, f32 progress,
 {
 	const bool hardware = mode.SkinningKey == '1';
 	const RunOptions options{ check.DriverKey, mode.SkinningKey, check.LightingKey, false, check.Model,
-		hardware && check.DualQuaternion };
+		hardware && check.DualQuaternion, check.ModelName };
 	DemoDevice demo(options);
 	IrrlichtDevice* device = demo.device();
 	if (!device)
@@ -201,6 +202,7 @@ int main(int argc, char** argv)
 	check.Model = cleanCopy(named, copies, std::cerr);
 	if (check.Model.empty())
 		return 2;
+	check.ModelName = std::filesystem::absolute(named).string();
 	// The vertex programs stand beside the program: run there, with the
 	// pictures where the user named them.
 	check.Out = std::filesystem::absolute(check.Out).string();
