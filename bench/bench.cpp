@@ -337,9 +337,9 @@ int main(int argc, char** argv)
 			" [--out-of-step] [--dual-quaternion] [--model FILE] [--animation NAME]\n", argv[0]);
 		return 2;
 	}
-	ModelFacts facts;
-	for (const std::string& model : models)
-		if (!tryModelFile(model, facts, std::cerr))
+	CopyFolder copies;
+	for (std::string& model : models)
+		if ((model = cleanCopy(model, animation, copies, std::cerr)).empty())
 			return 2;
 
 	const std::string csvFile = out + "/bench.csv";

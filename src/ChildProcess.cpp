@@ -3,6 +3,7 @@
 #ifdef _WIN32
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdio>
 
@@ -80,6 +81,22 @@ void endQuietlyOnCrash()
 	SetUnhandledExceptionFilter(endAtOnce);
 }
 
+void limitMemory(std::size_t bytes)
+{
+	// A job of its own, the process in it: the job limits what it commits.
+	HANDLE job = CreateJobObjectA(0, 0);
+	JOBOBJECT_EXTENDED_LIMIT_INFORMATION limit = {};
+	limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+	PROCESS_MEMORY_COUNTERS_EX used = {};
+	GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&used), sizeof(used));
+	limit.ProcessMemoryLimit = used.PrivateUsage + bytes;
+	if (job)
+	{
+		SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limit, sizeof(limit));
+		AssignProcessToJobObject(job, GetCurrentProcess());
+	}
+}
+
 std::string thisProgram()
 {
 	char path[MAX_PATH];
@@ -91,11 +108,13 @@ std::string thisProgram()
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <thread>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -170,6 +189,25 @@ std::string crashName(int code)
 // A crash ends a process with its signal here, with nothing to ask.
 void endQuietlyOnCrash()
 {
+}
+
+// The address space the process has mapped so far counts too: a build with
+// AddressSanitizer maps terabytes of shadow memory before main.
+void limitMemory(std::size_t bytes)
+{
+	unsigned long pages = 0;
+	if (FILE* statm = fopen("/proc/self/statm", "r"))
+	{
+		if (fscanf(statm, "%lu", &pages) != 1)
+			pages = 0;
+		fclose(statm);
+	}
+	const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + bytes;
+	rlimit current = {};
+	getrlimit(RLIMIT_AS, &current);
+	if (current.rlim_max == RLIM_INFINITY || limit < current.rlim_max)
+		current.rlim_cur = limit;
+	setrlimit(RLIMIT_AS, &current);
 }
 
 std::string thisProgram()

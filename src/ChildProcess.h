@@ -2,6 +2,7 @@
 // prints: a crash or a hang of the child cannot take the caller down.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ std::string crashName(int code);
 // Called in a child: a crash ends it at once, never with a dialog or a
 // debugger waiting for the user (Windows, Wine).
 void endQuietlyOnCrash();
+
+// Called in a child: it may take at most `bytes` of memory more than it
+// holds now; beyond that an allocation fails (operator new calls the new
+// handler) instead of the machine running out of memory. POSIX: a limit of
+// the address space (RLIMIT_AS); Windows: a job object's process memory limit.
+void limitMemory(std::size_t bytes);
 
 // The path of the running program, for starting it again as a child.
 std::string thisProgram();

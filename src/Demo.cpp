@@ -1,5 +1,6 @@
 #include "Demo.h"
 
+#include "CleanCopy.h"
 #include "HWSkinCB.h"
 #include "ModelFile.h"
 #include "ModelLoaders.h"
@@ -83,13 +84,15 @@ IrrlichtDevice* createDemoDevice(const RunOptions& options)
 	return device;
 }
 
-scene::IAnimatedMesh* loadCharacterModel(IrrlichtDevice* device, const io::path& file)
+scene::IAnimatedMesh* loadCharacterModel(IrrlichtDevice* device, const io::path& file, const io::path& name)
 {
 	scene::IAnimatedMesh* mesh = isCutShort(device->getFileSystem(), file) ? 0
 		: device->getSceneManager()->getMesh(file);
 	if (!mesh)
 		fprintf(stderr, "Could not load the character model \"%s\" from the working directory %s.\n",
-			file.c_str(), device->getFileSystem()->getWorkingDirectory().c_str());
+			name.c_str(), device->getFileSystem()->getWorkingDirectory().c_str());
+	else
+		restoreWeights(mesh, file.c_str());
 	return mesh;
 }
 
@@ -98,11 +101,11 @@ namespace
 // The first character of a model, skinned as the options ask, scaled by
 // `scale`. A model without joints is drawn without skinning, with a note.
 scene::IAnimatedMeshSceneNode* addCharacter(IrrlichtDevice* device, const RunOptions& options,
-	scene::IAnimatedMesh* mesh, const io::path& file, f32 scale)
+	scene::IAnimatedMesh* mesh, const io::path& name, f32 scale)
 {
 	scene::ISkinnedMesh* skinned = skinnedMeshOf(mesh);
 	if (!skinned || skinned->getJointCount() == 0)
-		fprintf(stderr, "The character model \"%s\" has no joints: it is drawn without skinning.\n", file.c_str());
+		fprintf(stderr, "The character model \"%s\" has no joints: it is drawn without skinning.\n", name.c_str());
 
 	scene::IAnimatedMeshSceneNode* node = device->getSceneManager()->addAnimatedMeshSceneNode(mesh);
 	node->setScale(core::vector3df(scale, scale, scale));
@@ -168,10 +171,11 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 	Framing framing;
 	f32 height = 0.f;
 	std::vector<scene::IAnimatedMeshSceneNode*> firsts;
-	for (const std::string& name : files)
+	for (size_t m = 0; m < files.size(); ++m)
 	{
-		const io::path file = name.c_str();
-		scene::IAnimatedMesh* mesh = loadCharacterModel(device, file);
+		const io::path file = files[m].c_str();
+		const io::path name = m < options.ModelNames.size() ? options.ModelNames[m].c_str() : file;
+		scene::IAnimatedMesh* mesh = loadCharacterModel(device, file, name);
 		if (!mesh)
 			return 0;
 		const core::aabbox3df box = mesh->getBoundingBox();
@@ -182,8 +186,8 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 		}
 		const f32 scale = firsts.empty() ? 1.f : scaleToHeight(box, height);
 		if (files.size() > 1)
-			printf("The model \"%s\" stands in the crowd at %g times its size.\n", file.c_str(), scale);
-		firsts.push_back(addCharacter(device, options, mesh, file, scale));
+			printf("The model \"%s\" stands in the crowd at %g times its size.\n", name.c_str(), scale);
+		firsts.push_back(addCharacter(device, options, mesh, name, scale));
 	}
 	if (framingUsed)
 		*framingUsed = framing;

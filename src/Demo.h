@@ -33,9 +33,11 @@ struct CrowdLayout
 };
 const irr::s32 GridStep = 50;
 
-// Loads a character model (through the engine's mesh cache); null, with a
-// message naming it, when it cannot be loaded.
-irr::scene::IAnimatedMesh* loadCharacterModel(irr::IrrlichtDevice* device, const irr::io::path& file);
+// Loads a character model (through the engine's mesh cache), with the
+// weights written beside a clean copy; null, with a message calling it
+// `name`, when it cannot be loaded.
+irr::scene::IAnimatedMesh* loadCharacterModel(irr::IrrlichtDevice* device, const irr::io::path& file,
+	const irr::io::path& name);
 
 // Loads the models (options.Models, or dwarf.x) and builds the crowd, the
 // camera and the four lights, all framed by the first model's bounding box

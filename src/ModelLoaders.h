@@ -1,6 +1,7 @@
 // The model loaders this program adds to the engine's: every program that
 // makes a scene manager registers them, so that a model of any format the
-// program reads loads there.
+// program reads loads there. Every model a user names is loaded through a
+// scene manager set up here, in the child that makes its clean copy.
 #pragma once
 
 #include <irrlicht.h>

@@ -18,6 +18,8 @@ struct RunOptions
 	std::vector<std::string> Models = {};
 	bool DualQuaternion = false; // hardware skinning blends the joints as dual quaternions
 	std::string Animation = ""; // the animation a glTF model plays; empty: its first
+	// What messages call the models: the files the user named; empty: Models.
+	std::vector<std::string> ModelNames = {};
 };
 
 // The demo's command line options, as --help lists them.

@@ -5,9 +5,10 @@
 // Three questions on the console choose the renderer, the skinning mode and
 // the lighting; the option --out-of-step sets every character at its own point
 // of the walk, where skinning on the CPU costs per character; --model FILE
-// makes the crowd of another character, tried first in a child process (see
-// ModelProbe.h). The model dwarf.x and the vertex programs are read from the
-// working directory.
+// makes the crowd of another character (or, given more than once, of a
+// cast), each loaded first in a child process, which hands the program a
+// clean copy of it (see ModelProbe.h). The model dwarf.x and the vertex
+// programs are read from the working directory.
 
 #include "Demo.h"
 #include "Heap.h"
@@ -25,9 +26,10 @@ int main(int argc, char* argv[])
 	const int exitCode = readCommandLine(argc, argv, options, std::cout, std::cerr);
 	if (exitCode >= 0)
 		return exitCode;
-	ModelFacts facts;
-	for (const std::string& model : options.Models)
-		if (!tryModelFile(model, facts, std::cerr))
+	CopyFolder copies;
+	options.ModelNames = options.Models;
+	for (std::string& model : options.Models)
+		if ((model = cleanCopy(model, options.Animation, copies, std::cerr)).empty())
 			return 1;
 	options = askRunOptions(std::cin, std::cout, options);
 

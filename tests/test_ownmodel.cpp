@@ -540,12 +540,17 @@ void makeCutShort(const fs::path& file) { const std::string text = figureModel(6
 void makeFaceIndexHuge(const fs::path& file) { writeFile(file, faceIndexHugeFigure()); }
 void makeDigitsChanged(const fs::path& file) { writeFile(file, vertexDigitsChangedFigure()); }
 void makeVertexCountHuge(const fs::path& file) { writeFile(file, vertexCountHugeFigure()); }
+void makeVertexCountLarge(const fs::path& file) { writeFile(file, vertexCountLargeFigure()); }
+void makeWeightInfinite(const fs::path& file) { writeFile(file, weightInfiniteFigure()); }
+void makePositionInfinite(const fs::path& file) { writeFile(file, positionInfiniteFigure()); }
 
 #ifdef __SANITIZE_ADDRESS__
 // The address sanitizer turns a crash into its report and its own exit code.
 const char* const LoaderCrash = "made the engine's model loader fail (exit code ";
+const char* const OutOfMemory = LoaderCrash;
 #else
 const char* const LoaderCrash = "made the engine's model loader crash (signal ";
+const char* const OutOfMemory = "needs more than 2048 MiB of memory to load: the file is damaged or too large.";
 #endif
 
 const WrongFile WrongFiles[] = {
@@ -555,13 +560,24 @@ const WrongFile WrongFiles[] = {
 	{ { "TextFile" }, "notes.x", makeText, "could not be loaded: the engine read no model from it." },
 	{ { "Image" }, "picture.png", makeImage, "could not be loaded: the engine read no model from it." },
 	{ { "CutShort" }, "half.x", makeCutShort, "is cut short: its blocks do not all close." },
+	{ { "WeightNotANumber" }, "weight.x", makeWeightInfinite,
+		"could not be copied for the program to load: a skin weight is not a number." },
+	{ { "PositionNotFinite" }, "position.x", makePositionInfinite,
+		"could not be copied for the program to load: a vertex position is not a finite number." },
 };
 
 // Damaged copies of a real model on which the engine's loader crashes.
 const WrongFile CrashingFiles[] = {
 	{ { "FaceIndexHuge" }, "face.x", makeFaceIndexHuge, LoaderCrash },
 	{ { "VertexDigitsChanged" }, "digits.x", makeDigitsChanged, LoaderCrash },
-	{ { "VertexCountHuge" }, "count.x", makeVertexCountHuge, LoaderCrash },
+};
+
+// Damaged copies on which the engine's loader asks for more memory than the
+// child may take: four billion vertices, which no machine holds, and 100
+// million, which it would try to hold.
+const WrongFile GreedyFiles[] = {
+	{ { "VertexCountHuge" }, "count.x", makeVertexCountHuge, OutOfMemory },
+	{ { "VertexCountLarge" }, "large.x", makeVertexCountLarge, OutOfMemory },
 };
 
 class WrongModelFile : public ::testing::TestWithParam<WrongFile>
@@ -621,6 +637,7 @@ TEST_P(WrongModelFile, SkinCheckEndsWithExitCodeTwo)
 
 INSTANTIATE_TEST_SUITE_P(Files, WrongModelFile, ::testing::ValuesIn(WrongFiles), caseName<WrongFile>);
 INSTANTIATE_TEST_SUITE_P(CrashingFiles, WrongModelFile, ::testing::ValuesIn(CrashingFiles), caseName<WrongFile>);
+INSTANTIATE_TEST_SUITE_P(GreedyFiles, WrongModelFile, ::testing::ValuesIn(GreedyFiles), caseName<WrongFile>);
 
 namespace
 {
@@ -642,10 +659,11 @@ TEST_P(EngineCrash, IsTheLoadersAlone)
 		device->getSceneManager()->getMesh(file.c_str());
 		_exit(0);
 	}(), [](int status) { return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0); }, "");
-	// The probe itself, the program started as its own child, dies the same way.
-	const Ended probe = runIn(Directory.path(), "hwskinning", std::string(ProbeOption) + " " + GetParam().File);
+	// The child, the program started to copy the model, dies the same way.
+	const Ended probe = runIn(Directory.path(), "hwskinning", std::string(ProbeOption) + " " + GetParam().File
+		+ " copy.x");
 	EXPECT_NE(0, probe.ExitCode);
-	EXPECT_FALSE(contains(probe.Output, "model ")) << "no facts";
+	EXPECT_FALSE(fs::exists(Directory.file("copy.x"))) << "no copy";
 #ifndef __SANITIZE_ADDRESS__
 	EXPECT_GT(probe.ExitCode, 128) << "ended by a signal: " << probe.Output;
 #endif

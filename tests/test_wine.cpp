@@ -150,15 +150,15 @@ TEST_P(DamagedModelUnderWine, DemoEndsWithTheMessageAndExitCodeOne)
 	EXPECT_EQ("", demo.output()) << "it ends before the questions";
 }
 
-// Windows ends a crashed process with its exception code; the C runtime's
-// abort (the loader's allocation of four billion vertices) with exit code 3.
+// Windows ends a crashed process with its exception code; the loader's
+// allocation of four billion vertices fails, and the child says so.
 INSTANTIATE_TEST_SUITE_P(CrashingFiles, DamagedModelUnderWine, ::testing::Values(
 	WindowsModelFile{ { "FaceIndexHuge" }, "face.x", faceIndexHugeFigure,
 		"made the engine's model loader crash (exception 0xC0000005)" },
 	WindowsModelFile{ { "VertexDigitsChanged" }, "digits.x", vertexDigitsChangedFigure,
 		"made the engine's model loader crash (exception 0xC0000005)" },
 	WindowsModelFile{ { "VertexCountHuge" }, "count.x", vertexCountHugeFigure,
-		"made the engine's model loader fail (exit code 3)" }),
+		"needs more than 2048 MiB of memory to load: the file is damaged or too large." }),
 	caseName<WindowsModelFile>);
 
 namespace

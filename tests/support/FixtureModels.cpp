@@ -112,3 +112,18 @@ std::string vertexCountHugeFigure()
 {
 	return figureWith(std::regex("Mesh Tube \\{\n([0-9]+);"), 1, "4000000000");
 }
+
+std::string weightInfiniteFigure()
+{
+	return figureWith(std::regex("SkinWeights \\{\n\"[A-Za-z]+\";\n[0-9]+;\n[0-9,\n]+;\n([-0-9.]+),"), 1, "1e50");
+}
+
+std::string positionInfiniteFigure()
+{
+	return figureWith(std::regex("Mesh Tube \\{\n[0-9]+;\n([-0-9.]+);"), 1, "1e50");
+}
+
+std::string vertexCountLargeFigure()
+{
+	return figureWith(std::regex("Mesh Tube \\{\n([0-9]+);"), 1, "100000000");
+}

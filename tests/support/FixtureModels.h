@@ -36,3 +36,13 @@ std::string glowingFigureModel();
 std::string faceIndexHugeFigure();
 std::string vertexDigitsChangedFigure();
 std::string vertexCountHugeFigure();
+
+// The figure of height 60 with its first weight, or the first coordinate of
+// its first vertex, 1e50, which the engine reads as infinite: it loads, and
+// no clean copy can be made of it.
+std::string weightInfiniteFigure();
+std::string positionInfiniteFigure();
+
+// The figure of height 60 with a vertex count of 100 million: the engine's
+// .x loader asks for 3.6 GB before it finds that the file holds far fewer.
+std::string vertexCountLargeFigure();

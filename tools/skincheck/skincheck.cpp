@@ -70,6 +70,7 @@ const Picture& DualQuaternionReference = Pictures[3];
 struct Check
 {
 	std::string Model;
+	std::string ModelName; // the file the user named, from the program's folder
 	std::string Out = "skincheck-out";
 	std::string Animation;
 	char LightingKey = '2';
@@ -132,6 +133,7 @@ video::IImage* drawCharacter(const Check& check, const Picture& picture, f32 pro
 	RunOptions options = askingFor(hardware && check.DualQuaternion ? SkinningMode::HardwareDualQuaternion
 		: picture.Mode, { check.DriverKey, 0, check.LightingKey, false, { check.Model } });
 	options.Animation = check.Animation;
+	options.ModelNames = { check.ModelName };
 	DemoDevice demo(options);
 	IrrlichtDevice* device = demo.device();
 	if (!device)
@@ -185,6 +187,17 @@ video::IImage* drawCharacter(const Check& check, const Picture& picture, f32 pro
 	return drawStill(device, 0, false, progress);
 }
 
+// The frames of the model's animation.
+u32 frameCountOf(const std::string& model)
+{
+	IrrlichtDevice* device = createDevice(video::EDT_NULL);
+	device->getLogger()->setLogLevel(ELL_NONE);
+	scene::IAnimatedMesh* mesh = device->getSceneManager()->getMesh(model.c_str());
+	const u32 frames = mesh ? mesh->getFrameCount() : 0;
+	device->drop();
+	return frames;
+}
+
 // "png", or "bmp" where the engine was built without its PNG writer.
 std::string pictureExtension(video::IVideoDriver* driver)
 {
@@ -220,17 +233,20 @@ int main(int argc, char** argv)
 		std::cerr << "skincheck: Direct3D 9 is not available: this build of the engine has no Direct3D 9 driver.\n";
 		return 2;
 	}
-	ModelFacts facts;
-	if (!tryModelFile(check.Model, facts, std::cerr))
-		return 2;
-	// The vertex programs stand beside the program: run there, with the
-	// model and the pictures where the user named them.
+	// The model's clean copy is loaded in place of the file.
 	const std::string named = check.Model;
-	check.Model = std::filesystem::absolute(check.Model).string();
+	CopyFolder copies;
+	check.Model = cleanCopy(named, check.Animation, copies, std::cerr);
+	if (check.Model.empty())
+		return 2;
+	check.ModelName = std::filesystem::absolute(named).string();
+	// The vertex programs stand beside the program: run there, with the
+	// pictures where the user named them.
 	check.Out = std::filesystem::absolute(check.Out).string();
 	std::error_code error;
 	std::filesystem::current_path(std::filesystem::path(thisProgram()).parent_path(), error);
-	const double lastFrame = facts.Frames > 1 ? facts.Frames - 1 : 0;
+	const u32 frames = frameCountOf(check.Model);
+	const double lastFrame = frames > 1 ? frames - 1 : 0;
 	if (check.FrameGiven && check.Frame > lastFrame)
 	{
 		std::cerr << "skincheck: frame " << check.Frame << " is beyond the animation of \"" << named

@@ -22,9 +22,17 @@ Matrix translation(Vector3 offset)
 namespace
 {
 
+// How toText writes real numbers while it runs; empty: six decimals.
+thread_local const NumberWriter* Number = nullptr;
+
 // Fixed-point numbers that do not depend on the locale.
 void put(std::string& out, float value)
 {
+	if (Number && *Number)
+	{
+		out += (*Number)(value);
+		return;
+	}
 	char buffer[64];
 	const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6).ptr;
 	const std::string text(buffer, end);
@@ -72,12 +80,17 @@ void writeArray(std::string& out, size_t count, Item item)
 	}
 }
 
+void writeMesh(std::string& out, const Mesh& mesh);
+
 void writeFrame(std::string& out, const Model& model, int frame, const std::string& indent)
 {
 	out += indent + "Frame " + model.Frames[frame].Name + " {\n";
 	out += indent + " FrameTransformMatrix {\n" + indent + "  ";
 	putMatrix(out, model.Frames[frame].Transform);
 	out += indent + " }\n";
+	for (const Mesh& mesh : model.Meshes)
+		if (mesh.Frame == frame)
+			writeMesh(out, mesh);
 	for (size_t child = 0; child < model.Frames.size(); ++child)
 		if (model.Frames[child].Parent == frame)
 			writeFrame(out, model, static_cast<int>(child), indent + " ");
@@ -244,15 +257,18 @@ void writeAnimation(std::string& out, const AnimationSet& set)
 
 } // namespace
 
-std::string toText(const Model& model)
+std::string toText(const Model& model, const NumberWriter& number)
 {
+	Number = &number;
 	std::string out = "xof 0303txt 0032\n\n";
 	for (size_t frame = 0; frame < model.Frames.size(); ++frame)
 		if (model.Frames[frame].Parent < 0)
 			writeFrame(out, model, static_cast<int>(frame), "");
 	for (const Mesh& mesh : model.Meshes)
-		writeMesh(out, mesh);
+		if (mesh.Frame < 0)
+			writeMesh(out, mesh);
 	writeAnimation(out, model.Animation);
+	Number = nullptr;
 	return out;
 }
 

@@ -14,10 +14,12 @@
 //
 // The writer does not check the model: indices must be in range and the
 // optional per-vertex lists either empty or as long as Positions. Numbers are
-// written with six decimals, the same on every run and in every locale.
+// written with six decimals, the same on every run and in every locale,
+// unless the caller gives toText a way of its own to write them.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,9 @@ struct Mesh
 	std::vector<Material> Materials;    // none: the engine's default material
 	std::vector<unsigned> FaceMaterials; // a material index per triangle; none: all use the first
 	std::vector<SkinWeights> Skin;      // none: a static mesh
+	// The frame (index in Model::Frames) the mesh is written in, which moves
+	// it as a whole; -1: written after the frames, moved by its skin only.
+	int Frame = -1;
 };
 
 // The keys of one frame's animation; Tick is the key's time.
@@ -146,7 +151,8 @@ struct AnimationSet
 	std::vector<Animation> Animations; // none: the model is not animated
 };
 
-// The meshes are written after the frame hierarchy, outside any frame.
+// The meshes are written after the frame hierarchy, outside any frame, except
+// those placed in a frame.
 struct Model
 {
 	std::vector<Frame> Frames;
@@ -154,7 +160,11 @@ struct Model
 	AnimationSet Animation;
 };
 
-// The model as the text of a .x file.
-std::string toText(const Model& model);
+// How a number is written: the text of the value.
+using NumberWriter = std::function<std::string(float value)>;
+
+// The model as the text of a .x file; `number`, when given, writes every
+// real number (integers such as counts and indices are written as they are).
+std::string toText(const Model& model, const NumberWriter& number = nullptr);
 
 } // namespace xfile

@@ -1,0 +1,440 @@
+#include "CleanCopy.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <vector>
+
+using namespace irr;
+
+namespace
+{
+bool finite(std::initializer_list<f32> values)
+{
+	for (f32 value : values)
+		if (!std::isfinite(value))
+			return false;
+	return true;
+}
+
+bool finite(const core::matrix4& m)
+{
+	for (u32 i = 0; i < 16; ++i)
+		if (!std::isfinite(m[i]))
+			return false;
+	return true;
+}
+
+xfile::Matrix matrixOf(const core::matrix4& m)
+{
+	xfile::Matrix out;
+	for (u32 i = 0; i < 16; ++i)
+		out[i] = m[i];
+	return out;
+}
+
+// The engine reads a colour's channels as shares of 255 and rounds them back.
+xfile::Rgba rgbaOf(video::SColor c)
+{
+	return { c.getRed() / 255.f, c.getGreen() / 255.f, c.getBlue() / 255.f, c.getAlpha() / 255.f };
+}
+
+xfile::Rgb rgbOf(video::SColor c)
+{
+	return { c.getRed() / 255.f, c.getGreen() / 255.f, c.getBlue() / 255.f };
+}
+
+// A name the .x reader takes as one word, or a made-up one; never twice.
+std::string frameName(const core::stringc& name, u32 joint, std::set<std::string>& used)
+{
+	bool plain = !name.empty();
+	for (u32 i = 0; i < name.size(); ++i)
+		plain = plain && (isalnum(static_cast<unsigned char>(name[i])) || name[i] == '_');
+	std::string chosen = plain ? name.c_str() : "Joint" + std::to_string(joint);
+	while (!used.insert(chosen).second)
+		chosen += "_";
+	return chosen;
+}
+
+// Key frames are whole numbers in a .x file.
+bool tickOf(f32 frame, unsigned& tick)
+{
+	if (!(frame >= 0 && frame < 1e9f) || std::fabs(frame - std::round(frame)) > 1e-3f)
+		return false;
+	tick = unsigned(std::lround(frame));
+	return true;
+}
+
+// The .x loader scales every rotation key it reads to length 1 again, which
+// may move the last bit of a rotation that has length 1 only nearly: a
+// rotation within a few bits of it that scales to it exactly, if there is one.
+core::quaternion unscaled(const core::quaternion& rotation)
+{
+	const auto same = [](const core::quaternion& a, const core::quaternion& b) {
+		return std::memcmp(&a, &b, sizeof(a)) == 0;
+	};
+	for (int reach = 0; reach <= 8; ++reach)
+	{
+		const int steps = 2 * reach + 1;
+		for (int combination = 0; combination < steps * steps * steps * steps; ++combination)
+		{
+			f32 parts[4] = { rotation.X, rotation.Y, rotation.Z, rotation.W };
+			for (int p = 0, rest = combination; p < 4; ++p, rest /= steps)
+				for (int step = rest % steps - reach; step != 0; step += step > 0 ? -1 : 1)
+					parts[p] = std::nextafter(parts[p], step > 0 ? INFINITY : -INFINITY);
+			core::quaternion candidate(parts[0], parts[1], parts[2], parts[3]);
+			if (same(core::quaternion(candidate).normalize(), rotation))
+				return candidate;
+		}
+	}
+	return rotation;
+}
+
+// A mesh buffer's triangles and the vertices they use, in the order the
+// buffer holds them: the .x reader keeps only the vertices a triangle uses.
+struct UsedVertices
+{
+	std::vector<s32> NewIndex; // by vertex of the buffer; -1 for one no triangle uses
+	bool InRange = true;
+};
+
+UsedVertices usedVertices(const scene::IMeshBuffer* buffer, xfile::Mesh& mesh)
+{
+	UsedVertices used;
+	const u32 vertices = buffer->getVertexCount();
+	used.NewIndex.assign(vertices, -1);
+	const u32 count = buffer->getIndexCount() - buffer->getIndexCount() % 3;
+	std::vector<u32> indices(count);
+	for (u32 i = 0; i < count; ++i)
+	{
+		indices[i] = buffer->getIndexType() == video::EIT_16BIT ? buffer->getIndices()[i]
+			: reinterpret_cast<const u32*>(buffer->getIndices())[i];
+		if (indices[i] >= vertices)
+		{
+			used.InRange = false;
+			return used;
+		}
+		used.NewIndex[indices[i]] = 0;
+	}
+	s32 next = 0;
+	for (s32& index : used.NewIndex)
+		if (index == 0)
+			index = next++;
+	for (u32 i = 0; i < count; i += 3)
+		mesh.Triangles.push_back({ unsigned(used.NewIndex[indices[i]]), unsigned(used.NewIndex[indices[i + 1]]),
+			unsigned(used.NewIndex[indices[i + 2]]) });
+	return used;
+}
+
+// The vertices a triangle uses; false when a position is not finite.
+bool copyVertices(const scene::IMeshBuffer* buffer, const UsedVertices& used, xfile::Mesh& mesh)
+{
+	const u32 pitch = video::getVertexPitchFromType(buffer->getVertexType());
+	const u8* vertices = static_cast<const u8*>(buffer->getVertices());
+	for (u32 i = 0; i < used.NewIndex.size(); ++i)
+	{
+		if (used.NewIndex[i] < 0)
+			continue;
+		// Every vertex type of the engine begins with the standard vertex.
+		const video::S3DVertex& v = *reinterpret_cast<const video::S3DVertex*>(vertices + i * pitch);
+		if (!finite({ v.Pos.X, v.Pos.Y, v.Pos.Z }))
+			return false;
+		mesh.Positions.push_back({ v.Pos.X, v.Pos.Y, v.Pos.Z });
+		// The .x loader leaves a normal or texture coordinates that the file
+		// does not give as its memory held them: not a number is none.
+		const bool normal = finite({ v.Normal.X, v.Normal.Y, v.Normal.Z });
+		const bool coordinates = finite({ v.TCoords.X, v.TCoords.Y });
+		mesh.Normals.push_back(normal ? xfile::Vector3{ v.Normal.X, v.Normal.Y, v.Normal.Z } : xfile::Vector3{ 0, 0, 0 });
+		mesh.TextureCoords.push_back(coordinates ? xfile::Vector2{ v.TCoords.X, v.TCoords.Y } : xfile::Vector2{ 0, 0 });
+		mesh.Colours.push_back(rgbaOf(v.Color));
+	}
+	return true;
+}
+
+bool copyMaterial(const video::SMaterial& m, const TextureFiles& textures, xfile::Mesh& mesh)
+{
+	if (!finite({ m.Shininess }))
+		return false;
+	xfile::Material material;
+	material.Diffuse = rgbaOf(m.DiffuseColor);
+	material.SpecularPower = m.Shininess;
+	material.Specular = rgbOf(m.SpecularColor);
+	material.Emissive = rgbOf(m.EmissiveColor);
+	if (const video::ITexture* texture = m.getTexture(0))
+	{
+		const auto copy = textures.find(texture->getName().getPath().c_str());
+		if (copy != textures.end())
+			material.TextureFile = copy->second;
+	}
+	mesh.Materials.push_back(material);
+	return true;
+}
+
+// The frames: the joints, each in its parent. False when they do not form a
+// tree (a joint with two parents, or out of reach of every root).
+bool copyFrames(const core::array<scene::ISkinnedMesh::SJoint*>& joints, xfile::Model& model, std::string& reason)
+{
+	std::vector<int> parents(joints.size(), -1);
+	for (u32 j = 0; j < joints.size(); ++j)
+	{
+		for (u32 c = 0; c < joints[j]->Children.size(); ++c)
+		{
+			const s32 child = joints.linear_search(joints[j]->Children[c]);
+			if (child < 0 || u32(child) == j || parents[child] >= 0)
+			{
+				reason = "its joints do not form a tree";
+				return false;
+			}
+			parents[child] = int(j);
+		}
+	}
+	// Every joint must be reached from a root, or the copy would leave it out.
+	std::vector<int> reached;
+	for (u32 j = 0; j < joints.size(); ++j)
+		if (parents[j] < 0)
+			reached.push_back(int(j));
+	for (size_t r = 0; r < reached.size(); ++r)
+		for (u32 j = 0; j < joints.size(); ++j)
+			if (parents[j] == reached[r])
+				reached.push_back(int(j));
+	if (reached.size() != joints.size())
+	{
+		reason = "its joints do not form a tree";
+		return false;
+	}
+	std::set<std::string> names;
+	for (u32 j = 0; j < joints.size(); ++j)
+	{
+		if (!finite(joints[j]->LocalMatrix) || !finite(joints[j]->GlobalInversedMatrix))
+		{
+			reason = "a joint's transform holds a number that is not finite";
+			return false;
+		}
+		model.Frames.push_back({ frameName(joints[j]->Name, j, names), parents[j], matrixOf(joints[j]->LocalMatrix) });
+	}
+	return true;
+}
+
+bool copyAnimation(const core::array<scene::ISkinnedMesh::SJoint*>& joints, xfile::Model& model, std::string& reason)
+{
+	for (u32 j = 0; j < joints.size(); ++j)
+	{
+		const scene::ISkinnedMesh::SJoint& joint = *joints[j];
+		xfile::Animation animation;
+		animation.Frame = model.Frames[j].Name;
+		unsigned tick = 0;
+		bool good = true;
+		for (u32 k = 0; k < joint.PositionKeys.size() && good; ++k)
+		{
+			const core::vector3df& p = joint.PositionKeys[k].position;
+			good = tickOf(joint.PositionKeys[k].frame, tick) && finite({ p.X, p.Y, p.Z });
+			animation.Translations.push_back({ tick, { p.X, p.Y, p.Z } });
+		}
+		for (u32 k = 0; k < joint.ScaleKeys.size() && good; ++k)
+		{
+			const core::vector3df& s = joint.ScaleKeys[k].scale;
+			good = tickOf(joint.ScaleKeys[k].frame, tick) && finite({ s.X, s.Y, s.Z });
+			animation.Scales.push_back({ tick, { s.X, s.Y, s.Z } });
+		}
+		for (u32 k = 0; k < joint.RotationKeys.size() && good; ++k)
+		{
+			// The .x reader negates what the writer writes of the rotation.
+			const core::quaternion r = unscaled(joint.RotationKeys[k].rotation);
+			good = tickOf(joint.RotationKeys[k].frame, tick) && finite({ r.X, r.Y, r.Z, r.W });
+			animation.Rotations.push_back({ tick, { -r.W, r.X, r.Y, r.Z } });
+		}
+		if (!good)
+		{
+			reason = "an animation key is not a number or does not fall on a whole frame";
+			return false;
+		}
+		if (!animation.Translations.empty() || !animation.Scales.empty() || !animation.Rotations.empty())
+			model.Animation.Animations.push_back(animation);
+	}
+	model.Animation.Name = "Animation";
+	return true;
+}
+
+// The weights of every joint, each in the copy of its mesh buffer.
+bool copySkin(const core::array<scene::ISkinnedMesh::SJoint*>& joints, const std::vector<UsedVertices>& used,
+	const std::vector<int>& meshOfBuffer, xfile::Model& model, std::string& reason)
+{
+	for (u32 j = 0; j < joints.size(); ++j)
+	{
+		std::vector<int> skinOfMesh(model.Meshes.size(), -1);
+		for (u32 w = 0; w < joints[j]->Weights.size(); ++w)
+		{
+			const scene::ISkinnedMesh::SWeight& weight = joints[j]->Weights[w];
+			if (weight.buffer_id >= used.size() || weight.vertex_id >= used[weight.buffer_id].NewIndex.size())
+			{
+				reason = "a skin weight names a vertex that does not exist";
+				return false;
+			}
+			if (!finite({ weight.strength }))
+			{
+				reason = "a skin weight is not a number";
+				return false;
+			}
+			const int m = meshOfBuffer[weight.buffer_id];
+			const s32 vertex = m < 0 ? -1 : used[weight.buffer_id].NewIndex[weight.vertex_id];
+			if (vertex < 0)
+				continue; // a vertex no triangle uses moves nothing
+			std::vector<xfile::SkinWeights>& skin = model.Meshes[m].Skin;
+			if (skinOfMesh[m] < 0)
+			{
+				skinOfMesh[m] = int(skin.size());
+				skin.push_back({ model.Frames[j].Name, {}, matrixOf(joints[j]->GlobalInversedMatrix) });
+			}
+			skin[skinOfMesh[m]].Weights.push_back({ unsigned(vertex), weight.strength });
+		}
+	}
+	return true;
+}
+} // namespace
+
+bool copyModel(scene::IAnimatedMesh* mesh, const TextureFiles& textures, xfile::Model& model, std::string& reason)
+{
+	scene::ISkinnedMesh* skinned = mesh->getMeshType() == scene::EAMT_SKINNED
+		? static_cast<scene::ISkinnedMesh*>(mesh) : 0;
+	const core::array<scene::ISkinnedMesh::SJoint*> joints = skinned ? skinned->getAllJoints()
+		: core::array<scene::ISkinnedMesh::SJoint*>();
+	if (!copyFrames(joints, model, reason))
+		return false;
+
+	// A mesh buffer that no joint moves as a whole is written outside the frames.
+	std::vector<int> frameOfBuffer(mesh->getMeshBufferCount(), -1);
+	for (u32 j = 0; j < joints.size(); ++j)
+		for (u32 a = 0; a < joints[j]->AttachedMeshes.size(); ++a)
+			if (joints[j]->AttachedMeshes[a] < frameOfBuffer.size())
+				frameOfBuffer[joints[j]->AttachedMeshes[a]] = int(j);
+
+	std::vector<UsedVertices> used;
+	std::vector<int> meshOfBuffer;
+	for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+	{
+		const scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+		xfile::Mesh copy;
+		copy.Frame = frameOfBuffer[b];
+		used.push_back(usedVertices(buffer, copy));
+		if (!used.back().InRange)
+		{
+			reason = "a triangle names a vertex that does not exist";
+			return false;
+		}
+		if (!copyVertices(buffer, used.back(), copy))
+		{
+			reason = "a vertex position is not a finite number";
+			return false;
+		}
+		if (!copyMaterial(buffer->getMaterial(), textures, copy))
+		{
+			reason = "a material holds a number that is not finite";
+			return false;
+		}
+		// A buffer of no triangles draws nothing.
+		meshOfBuffer.push_back(copy.Triangles.empty() ? -1 : int(model.Meshes.size()));
+		if (!copy.Triangles.empty())
+			model.Meshes.push_back(copy);
+	}
+	return copySkin(joints, used, meshOfBuffer, model, reason) && copyAnimation(joints, model, reason);
+}
+
+ExactNumbers::ExactNumbers(io::IFileSystem* fileSystem) : Reader(fileSystem->createEmptyAttributes())
+{
+	Reader->addFloat("number", 0);
+}
+
+ExactNumbers::~ExactNumbers()
+{
+	Reader->drop();
+}
+
+bool ExactNumbers::readsBack(const std::string& text, f32 value) const
+{
+	Reader->setAttribute(0, text.c_str());
+	const f32 read = Reader->getAttributeAsFloat(0);
+	return std::memcmp(&read, &value, sizeof(value)) == 0;
+}
+
+std::string ExactNumbers::operator()(f32 value) const
+{
+	char buffer[64];
+	std::string shortest(buffer, std::to_chars(buffer, buffer + sizeof(buffer), value).ptr);
+	if (readsBack(shortest, value))
+		return shortest;
+	// Texts of the value and of its nearest neighbours, with more and more
+	// digits, until one reads back as the value.
+	for (int digits = 7; digits <= 12; ++digits)
+	{
+		for (int step = 0; step <= 4; ++step)
+		{
+			for (f32 direction : { 1.f, -1.f })
+			{
+				f32 near = value;
+				for (int s = 0; s < step; ++s)
+					near = std::nextafter(near, direction * INFINITY);
+				for (std::chars_format format : { std::chars_format::fixed, std::chars_format::scientific })
+				{
+					const std::string text(buffer, std::to_chars(buffer, buffer + sizeof(buffer), near, format, digits).ptr);
+					if (readsBack(text, value))
+						return text;
+				}
+			}
+		}
+	}
+	return shortest;
+}
+
+std::vector<float> weightsAsLoaded(const xfile::Model& model)
+{
+	// The writer writes the frames from each root down, children in order,
+	// and the meshes in a frame as it reaches it, then the others: `frames`
+	// is -1, the meshes outside the frames, then the frames in that order.
+	std::vector<int> frames;
+	const std::function<void(int)> reach = [&](int frame) {
+		frames.push_back(frame);
+		for (size_t child = 0; child < model.Frames.size(); ++child)
+			if (model.Frames[child].Parent == frame)
+				reach(int(child));
+	};
+	reach(-1);
+	std::vector<const xfile::Mesh*> meshes;
+	for (size_t f = 1; f <= frames.size(); ++f)
+		for (const xfile::Mesh& mesh : model.Meshes)
+			if (mesh.Frame == frames[f % frames.size()])
+				meshes.push_back(&mesh);
+	std::vector<float> weights;
+	for (size_t f = 1; f < frames.size(); ++f)
+		for (const xfile::Mesh* mesh : meshes)
+			for (const xfile::SkinWeights& skin : mesh->Skin)
+				if (skin.Joint == model.Frames[frames[f]].Name)
+					for (const xfile::Weight& weight : skin.Weights)
+						weights.push_back(weight.Strength);
+	return weights;
+}
+
+std::string weightsFile(const std::string& copy)
+{
+	return copy + ".weights";
+}
+
+void restoreWeights(scene::IAnimatedMesh* mesh, const std::string& copy)
+{
+	std::ifstream file(weightsFile(copy), std::ios::binary);
+	if (!file || mesh->getMeshType() != scene::EAMT_SKINNED)
+		return;
+	const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	const core::array<scene::ISkinnedMesh::SJoint*>& joints = static_cast<scene::ISkinnedMesh*>(mesh)->getAllJoints();
+	size_t count = 0;
+	for (u32 j = 0; j < joints.size(); ++j)
+		count += joints[j]->Weights.size();
+	if (bytes.size() != count * sizeof(f32))
+		return;
+	const char* next = bytes.data();
+	for (u32 j = 0; j < joints.size(); ++j)
+		for (u32 w = 0; w < joints[j]->Weights.size(); ++w, next += sizeof(f32))
+			std::memcpy(&joints[j]->Weights[w].strength, next, sizeof(f32));
+}

@@ -1,0 +1,60 @@
+// The clean copy of a model the engine has loaded: the same frames, meshes,
+// materials, skin weights and animation keys as the engine holds them, as a
+// model for the project's .x writer, which the engine reads back into the
+// same mesh. Every number is checked finite and every index and joint
+// reference in range, so that a damaged file that the engine's loader
+// survived can hand on nothing it should not.
+#pragma once
+
+#include "XFile.h"
+
+#include <irrlicht.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// The copies of the textures a model uses: the file the copy names, by the
+// name of the texture the engine made.
+using TextureFiles = std::map<std::string, std::string>;
+
+// Copies the mesh into `model`. False, with the reason (for example "a
+// weight is not a number"), when there is something no model may hold.
+bool copyModel(irr::scene::IAnimatedMesh* mesh, const TextureFiles& textures, xfile::Model& model,
+	std::string& reason);
+
+// The engine scales every vertex's weights to sum to 1 as it loads them,
+// and scales them again when it loads the copy; where they do not sum to 1
+// exactly, that may move the last bit of a weight. So the copy's weights are
+// also written beside it, as floats, in the order the engine holds them once
+// it has loaded the copy, and set again after it has.
+
+// The weights of the copy's model in that order.
+std::vector<float> weightsAsLoaded(const xfile::Model& model);
+
+// The file of the weights beside the copy.
+std::string weightsFile(const std::string& copy);
+
+// Sets the weights of the mesh loaded from a clean copy to those written
+// beside it; does nothing when there are none, or not as many as the mesh has.
+void restoreWeights(irr::scene::IAnimatedMesh* mesh, const std::string& copy);
+
+// Writes numbers as the engine reads them back: the text of a value that the
+// engine's own number reader (compiled in the engine, as its .x loader is)
+// reads as the very same float. That reader is quick rather than exact, so
+// the shortest text is not always it. For toText.
+class ExactNumbers
+{
+public:
+	explicit ExactNumbers(irr::io::IFileSystem* fileSystem);
+	~ExactNumbers();
+	ExactNumbers(const ExactNumbers&) = delete;
+	ExactNumbers& operator=(const ExactNumbers&) = delete;
+
+	std::string operator()(float value) const;
+
+private:
+	bool readsBack(const std::string& text, float value) const;
+
+	irr::io::IAttributes* Reader; // one float, set from text by the engine
+};
