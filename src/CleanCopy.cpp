@@ -59,13 +59,25 @@ std::string frameName(const core::stringc& name, u32 joint, std::set<std::string
 	return chosen;
 }
 
-// Key frames are whole numbers in a .x file.
+// Key frames are whole numbers in a .x file: a key between two (a glTF
+// model's, sampled finer than frames) goes to the nearest one.
 bool tickOf(f32 frame, unsigned& tick)
 {
-	if (!(frame >= 0 && frame < 1e9f) || std::fabs(frame - std::round(frame)) > 1e-3f)
+	if (!(frame >= 0 && frame < 1e9f))
 		return false;
 	tick = unsigned(std::lround(frame));
 	return true;
+}
+
+// Adds a key at `tick`; of keys that fall on the same whole frame, the last
+// one stays (a value held until just before a step, then the step's).
+template <typename Key>
+void addKey(std::vector<Key>& keys, const Key& key)
+{
+	if (!keys.empty() && keys.back().Tick == key.Tick)
+		keys.back() = key;
+	else
+		keys.push_back(key);
 }
 
 // The .x loader scales every rotation key it reads to length 1 again, which
@@ -231,24 +243,24 @@ bool copyAnimation(const core::array<scene::ISkinnedMesh::SJoint*>& joints, xfil
 		{
 			const core::vector3df& p = joint.PositionKeys[k].position;
 			good = tickOf(joint.PositionKeys[k].frame, tick) && finite({ p.X, p.Y, p.Z });
-			animation.Translations.push_back({ tick, { p.X, p.Y, p.Z } });
+			addKey(animation.Translations, { tick, { p.X, p.Y, p.Z } });
 		}
 		for (u32 k = 0; k < joint.ScaleKeys.size() && good; ++k)
 		{
 			const core::vector3df& s = joint.ScaleKeys[k].scale;
 			good = tickOf(joint.ScaleKeys[k].frame, tick) && finite({ s.X, s.Y, s.Z });
-			animation.Scales.push_back({ tick, { s.X, s.Y, s.Z } });
+			addKey(animation.Scales, { tick, { s.X, s.Y, s.Z } });
 		}
 		for (u32 k = 0; k < joint.RotationKeys.size() && good; ++k)
 		{
 			// The .x reader negates what the writer writes of the rotation.
 			const core::quaternion r = unscaled(joint.RotationKeys[k].rotation);
 			good = tickOf(joint.RotationKeys[k].frame, tick) && finite({ r.X, r.Y, r.Z, r.W });
-			animation.Rotations.push_back({ tick, { -r.W, r.X, r.Y, r.Z } });
+			addKey(animation.Rotations, { tick, { -r.W, r.X, r.Y, r.Z } });
 		}
 		if (!good)
 		{
-			reason = "an animation key is not a number or does not fall on a whole frame";
+			reason = "an animation key is not a number";
 			return false;
 		}
 		if (!animation.Translations.empty() || !animation.Scales.empty() || !animation.Rotations.empty())
