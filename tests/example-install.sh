@@ -3,17 +3,20 @@
 # library, headers, vertex programs and package) into a temporary prefix,
 # builds examples/cast by itself against it with find_package(HWSkin), and
 # runs it once, for a few frames, on two models: the dwarf and a figure.
-#   example-install.sh SOURCE_DIR BUILD_DIR
+#   example-install.sh SOURCE_DIR BUILD_DIR [FLAGS]
+# FLAGS: compiler and linker flags the build was made with (its sanitizers).
 set -euo pipefail
 source=$1
 build=$2
+flags=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 launcher=$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' "$build/CMakeCache.txt")
 cmake -S "$source/examples/cast" -B "$work/build" -DCMAKE_PREFIX_PATH="$work/prefix" \
-  ${launcher:+-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher} >/dev/null
+  ${launcher:+-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher} -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$work/build" -j 2 >/dev/null
 for program in HWSkinV.glsl HWSkinV_lights.glsl HWSkin.hlsl HWSkin.vsh; do
   cmp "$source/media/$program" "$work/build/$program"
