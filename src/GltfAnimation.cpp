@@ -37,7 +37,7 @@ const f32* valueAt(const Channel& channel, size_t key, unsigned part = 1)
 	return &channel.Values.Values[element * channel.Values.Components];
 }
 
-// The channel's value at time t, as the glTF specification interpolates it.
+// The channel's value at time t, interpolated by the glTF format's own rules.
 void evaluate(const Channel& channel, f32 t, f32* out)
 {
 	const unsigned n = channel.Values.Components;

@@ -1,5 +1,5 @@
 // The glTF loader in this process: a model written by hand posed as the glTF
-// specification's formulas pose it, what it keeps of the weights, what it
+// format's own formulas pose it, what it keeps of the weights, what it
 // says of what it leaves out, and damaged files, each named with what is
 // wrong and no mesh.
 
@@ -55,7 +55,7 @@ hand::Vector lerp(const hand::Vector& a, const hand::Vector& b, float s)
 	return { a[0] + s * (b[0] - a[0]), a[1] + s * (b[1] - a[1]), a[2] + s * (b[2] - a[2]) };
 }
 
-// The glTF specification's spherical linear interpolation of unit quaternions.
+// glTF's spherical linear interpolation of unit quaternions.
 hand::Quaternion slerp(const hand::Quaternion& a, const hand::Quaternion& b, float s)
 {
 	const float dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
@@ -92,7 +92,7 @@ std::array<hand::Matrix, 2> specifiedGlobals(const std::string& animation, float
 	return { hipsGlobal, armGlobal };
 }
 
-// Where the specification puts a vertex at time t of an animation: each
+// Where glTF's formulas put a vertex at time t of an animation: each
 // vertex moved by sum(weight * global * inverse bind matrix); the skinned
 // node's own transform plays no part.
 hand::Vector specifiedPosition(int vertex, const std::string& animation, float t)
@@ -127,15 +127,15 @@ struct PoseCase : NamedCase
 	float Tolerance;
 };
 
-class SpecifiedPose : public LoaderTest, public ::testing::WithParamInterface<PoseCase>
+class FormulaPose : public LoaderTest, public ::testing::WithParamInterface<PoseCase>
 {
 };
 } // namespace
 
 // The engine's skinning of the loaded mesh puts every vertex where the
-// specification's formulas put it, for linear, step and cubic-spline keys,
+// format's own formulas put it, for linear, step and cubic-spline keys,
 // with a node between the joints and the skinned node's transform ignored.
-TEST_P(SpecifiedPose, EngineSkinningPutsEveryVertexWhereTheSpecificationDoes)
+TEST_P(FormulaPose, EngineSkinningPutsEveryVertexWhereGltfsFormulasDo)
 {
 	hand::writeTwoJointModel(Directory.path(), "two");
 	const PoseCase& c = GetParam();
@@ -157,7 +157,7 @@ TEST_P(SpecifiedPose, EngineSkinningPutsEveryVertexWhereTheSpecificationDoes)
 
 // Cubic-spline keys are sampled (GltfAnimation.h): between samples the
 // curve is followed within a few thousandths of the model's 3 units.
-INSTANTIATE_TEST_SUITE_P(Keys, SpecifiedPose, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Keys, FormulaPose, ::testing::Values(
 	PoseCase{ { "BindPose" }, "", 0.f, 1e-4f },
 	PoseCase{ { "LinearQuarter" }, "", 0.25f, 1e-4f },
 	PoseCase{ { "LinearHalf" }, "Wave", 0.5f, 1e-4f },

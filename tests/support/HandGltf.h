@@ -3,7 +3,7 @@
 // joint, a skinned node with a transform of its own (which glTF ignores),
 // four vertices pulled through JOINTS_0/WEIGHTS_0 and JOINTS_1/WEIGHTS_1, and
 // two animations. Its numbers are here, so that a test can compute the poses
-// from the glTF specification's formulas.
+// from the glTF format's own formulas.
 #pragma once
 
 #include "Cases.h"
@@ -71,7 +71,7 @@ void writeTwoJointModel(const std::filesystem::path& directory, const std::strin
 // The joints' inverse bind matrices, from the nodes' transforms.
 Matrix inverseBindMatrix(int joint);
 
-// The glTF specification's transform of a node: T * R * S (no scale here).
+// glTF's transform of a node: T * R * S (no scale here).
 Matrix transform(const Vector& translation, const Quaternion& rotation);
 Matrix multiply(const Matrix& a, const Matrix& b);
 Vector transformPoint(const Matrix& m, const Vector& p);
