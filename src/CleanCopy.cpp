@@ -1,5 +1,7 @@
 #include "CleanCopy.h"
 
+#include "XBinary.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -47,10 +49,11 @@ xfile::Rgb rgbOf(video::SColor c)
 	return { c.getRed() / 255.f, c.getGreen() / 255.f, c.getBlue() / 255.f };
 }
 
-// A name the .x reader takes as one word, or a made-up one; never twice.
+// A name the .x reader takes as one word, and not as a number, or a made-up
+// one; never twice.
 std::string frameName(const core::stringc& name, u32 joint, std::set<std::string>& used)
 {
-	bool plain = !name.empty();
+	bool plain = !name.empty() && !isdigit(static_cast<unsigned char>(name[0]));
 	for (u32 i = 0; i < name.size(); ++i)
 		plain = plain && (isalnum(static_cast<unsigned char>(name[i])) || name[i] == '_');
 	std::string chosen = plain ? name.c_str() : "Joint" + std::to_string(joint);
@@ -354,50 +357,14 @@ bool copyModel(scene::IAnimatedMesh* mesh, const TextureFiles& textures, xfile::
 	return copySkin(joints, used, meshOfBuffer, model, reason) && copyAnimation(joints, model, reason);
 }
 
-ExactNumbers::ExactNumbers(io::IFileSystem* fileSystem) : Reader(fileSystem->createEmptyAttributes())
+std::string copyBytes(const xfile::Model& model)
 {
-	Reader->addFloat("number", 0);
-}
-
-ExactNumbers::~ExactNumbers()
-{
-	Reader->drop();
-}
-
-bool ExactNumbers::readsBack(const std::string& text, f32 value) const
-{
-	Reader->setAttribute(0, text.c_str());
-	const f32 read = Reader->getAttributeAsFloat(0);
-	return std::memcmp(&read, &value, sizeof(value)) == 0;
-}
-
-std::string ExactNumbers::operator()(f32 value) const
-{
-	char buffer[64];
-	std::string shortest(buffer, std::to_chars(buffer, buffer + sizeof(buffer), value).ptr);
-	if (readsBack(shortest, value))
-		return shortest;
-	// Texts of the value and of its nearest neighbours, with more and more
-	// digits, until one reads back as the value.
-	for (int digits = 7; digits <= 12; ++digits)
-	{
-		for (int step = 0; step <= 4; ++step)
-		{
-			for (f32 direction : { 1.f, -1.f })
-			{
-				f32 near = value;
-				for (int s = 0; s < step; ++s)
-					near = std::nextafter(near, direction * INFINITY);
-				for (std::chars_format format : { std::chars_format::fixed, std::chars_format::scientific })
-				{
-					const std::string text(buffer, std::to_chars(buffer, buffer + sizeof(buffer), near, format, digits).ptr);
-					if (readsBack(text, value))
-						return text;
-				}
-			}
-		}
-	}
-	return shortest;
+	// Nine significant digits tell every float apart; the binary form keeps
+	// each as it is.
+	return xfile::toBinary(xfile::toText(model, [](float value) {
+		char text[32];
+		return std::string(text, std::to_chars(text, text + sizeof(text), value, std::chars_format::scientific, 8).ptr);
+	}));
 }
 
 std::vector<float> weightsAsLoaded(const xfile::Model& model)

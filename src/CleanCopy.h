@@ -39,22 +39,7 @@ std::string weightsFile(const std::string& copy);
 // beside it; does nothing when there are none, or not as many as the mesh has.
 void restoreWeights(irr::scene::IAnimatedMesh* mesh, const std::string& copy);
 
-// Writes numbers as the engine reads them back: the text of a value that the
-// engine's own number reader (compiled in the engine, as its .x loader is)
-// reads as the very same float. That reader is quick rather than exact, so
-// the shortest text is not always it. For toText.
-class ExactNumbers
-{
-public:
-	explicit ExactNumbers(irr::io::IFileSystem* fileSystem);
-	~ExactNumbers();
-	ExactNumbers(const ExactNumbers&) = delete;
-	ExactNumbers& operator=(const ExactNumbers&) = delete;
-
-	std::string operator()(float value) const;
-
-private:
-	bool readsBack(const std::string& text, float value) const;
-
-	irr::io::IAttributes* Reader; // one float, set from text by the engine
-};
+// The copy as the bytes of a binary .x file, whose floats the engine reads
+// back as the very numbers the copy holds: its text reader is quick rather
+// than exact, and misreads some.
+std::string copyBytes(const xfile::Model& model);

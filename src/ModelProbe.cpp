@@ -62,15 +62,15 @@ public:
 	std::set<std::pair<std::string, std::string>> Textures; // the name, and "found" or "read"
 };
 
-bool writeText(const std::string& file, const std::string& text)
+bool writeBytes(const std::string& file, const std::string& bytes)
 {
 	std::ofstream out(file, std::ios::binary);
-	return out.write(text.data(), std::streamsize(text.size())) && out.flush();
+	return out.write(bytes.data(), std::streamsize(bytes.size())) && out.flush();
 }
 
 bool writeWeights(const std::string& copy, const std::vector<float>& weights)
 {
-	return writeText(weightsFile(copy), std::string(reinterpret_cast<const char*>(weights.data()),
+	return writeBytes(weightsFile(copy), std::string(reinterpret_cast<const char*>(weights.data()),
 		weights.size() * sizeof(float)));
 }
 
@@ -98,7 +98,6 @@ int copyModelFile(const char* file, const std::string& copy, const std::string& 
 	const bool cutShort = isCutShort(device->getFileSystem(), file);
 	scene::IAnimatedMesh* mesh = cutShort ? 0 : smgr->getMesh(file);
 	xfile::Model model;
-	const ExactNumbers numbers(device->getFileSystem());
 	TextureFiles textureFiles;
 	std::string reason, unwritten;
 	int exitCode = 1;
@@ -114,7 +113,7 @@ int copyModelFile(const char* file, const std::string& copy, const std::string& 
 		fprintf(stderr, "%scould not be copied for the program to load: %s.\n", named.c_str(), reason.c_str());
 	else if (model.Meshes.empty())
 		fprintf(stderr, "%sholds no vertices: there is nothing to draw.\n", named.c_str());
-	else if (!writeText(copy, xfile::toText(model, std::cref(numbers))) || !writeWeights(copy, weightsAsLoaded(model)))
+	else if (!writeBytes(copy, copyBytes(model)) || !writeWeights(copy, weightsAsLoaded(model)))
 		fprintf(stderr, "%scould not be copied for the program to load: cannot write %s.\n", named.c_str(),
 			copy.c_str());
 	else

@@ -3,9 +3,12 @@
 // crowd of the copy is the crowd of the original, pixel for pixel; what no
 // copy may hold is refused with a message; the copy's folder goes away.
 
+#include "B3dWriter.h"
 #include "ChildProcess.h"
 #include "CleanCopy.h"
 #include "Demo.h"
+#include "DwarfModel.h"
+#include "Figure.h"
 #include "ModelProbe.h"
 #include "support/Cases.h"
 #include "support/DemoProcess.h"
@@ -128,7 +131,7 @@ void writePicture(const fs::path& file)
 
 struct WellFormed : NamedCase
 {
-	void (*Make)(const TemporaryDirectory& directory); // writes model.x and what it needs
+	void (*Make)(const TemporaryDirectory& directory); // writes model.x or model.b3d and what it needs
 };
 
 void makeDwarf(const TemporaryDirectory& directory)
@@ -148,6 +151,16 @@ void makeTwistedTube(const TemporaryDirectory& directory)
 {
 	writeFile(directory.file("model.x"), xfile::toText(figure::twistedTube(90, 1.3f)));
 }
+void makeDwarfB3d(const TemporaryDirectory& directory)
+{
+	writeFile(directory.file("model.b3d"), b3d::toB3d(describeDwarf()));
+	fs::copy_file(buildDirectory() + "/dwarf.tga", directory.file("dwarf.tga"));
+}
+void makeFigureB3d(const TemporaryDirectory& directory)
+{
+	writeFile(directory.file("model.b3d"), b3d::toB3d(figure::swayingTube(figure::Options())));
+}
+void makeBendingTubeB3d(const TemporaryDirectory& directory) { writeFile(directory.file("model.b3d"), b3d::toB3d(bendingTube())); }
 void makeSixJointBox(const TemporaryDirectory& directory) { writeFile(directory.file("model.x"), sixJointBoxModel()); }
 void makeStatic(const TemporaryDirectory& directory) { writeFile(directory.file("model.x"), staticModel()); }
 
@@ -162,6 +175,12 @@ const WellFormed WellFormedModels[] = {
 	{ { "Static" }, makeStatic },
 };
 
+const WellFormed B3dModels[] = {
+	{ { "Dwarf" }, makeDwarfB3d },
+	{ { "Figure" }, makeFigureB3d },
+	{ { "BendingTube" }, makeBendingTubeB3d },
+};
+
 class CleanCopy : public ::testing::TestWithParam<WellFormed>
 {
 protected:
@@ -174,15 +193,23 @@ protected:
 		EXPECT_EQ("", child.Output) << "nothing to say of a well-formed model";
 	}
 
-	std::string original() const { return Directory.file("model.x").string(); }
-	// Normals and texture coordinates that the file leaves out are whatever
-	// the engine's memory held, different on every load.
+	std::string original() const
+	{
+		const fs::path b3d = Directory.file("model.b3d");
+		return (fs::exists(b3d) ? b3d : Directory.file("model.x")).string();
+	}
+	// Normals and texture coordinates that a .x file leaves out are whatever
+	// the engine's memory held, different on every load; the .b3d loader
+	// makes them.
 	Has has() const
 	{
+		if (fs::path(original()).extension() == ".b3d")
+			return { true, true };
 		const std::string text = readFile(original());
 		return { text.find("MeshNormals") != std::string::npos, text.find("MeshTextureCoords") != std::string::npos };
 	}
 	std::string copy() const { return Copies.file("model.x").string(); }
+	void expectCrowdsAlike(irr::u32 tolerance, double share) const;
 
 	TemporaryDirectory Directory, Copies;
 };
@@ -213,8 +240,10 @@ TEST_P(CleanCopy, ReadsBackAsTheMeshTheEngineLoaded)
 	device->drop();
 }
 
-// The crowd out of step shows 42 frames of the walk at once.
-TEST_P(CleanCopy, DrawsTheOriginalsCrowdInEveryModeLitAndUnlit)
+// The crowd out of step shows 42 frames of the walk at once: the share of
+// its pixels apart by more than `tolerance`, in every mode, lit and unlit,
+// between the original and its copy, is at most `share`.
+void CleanCopy::expectCrowdsAlike(u32 tolerance, double share) const
 {
 	for (char skinning : { '1', '2', '3' })
 	{
@@ -229,7 +258,7 @@ TEST_P(CleanCopy, DrawsTheOriginalsCrowdInEveryModeLitAndUnlit)
 			video::IImage* fromCopy = renderCrowd(options, &glError);
 			ASSERT_TRUE(fromOriginal && fromCopy);
 			EXPECT_GT(fractionNotColour(fromOriginal, ClearColour, 8), 0.01) << "the crowd is drawn";
-			EXPECT_EQ(0.0, differingFraction(fromOriginal, fromCopy, 0))
+			EXPECT_LE(differingFraction(fromOriginal, fromCopy, tolerance), share)
 				<< "skinning " << skinning << ", lighting " << lighting;
 			fromOriginal->drop();
 			fromCopy->drop();
@@ -237,7 +266,27 @@ TEST_P(CleanCopy, DrawsTheOriginalsCrowdInEveryModeLitAndUnlit)
 	}
 }
 
+TEST_P(CleanCopy, DrawsTheOriginalsCrowdInEveryModeLitAndUnlit)
+{
+	expectCrowdsAlike(0, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, CleanCopy, ::testing::ValuesIn(WellFormedModels), caseName<WellFormed>);
+
+// A .b3d model goes through the same copy. Its loader keeps rotation keys as
+// the file holds them, where the .x loader scales each to length 1, so a
+// key of the copy may differ from the original's in its last bit (39 of the
+// dwarf's 1,189), and the textured crowd's edges move by a pixel here and
+// there. A .b3d material's ambient colour is not kept either (the demo's
+// scene has no ambient light).
+using CleanCopyOfB3d = CleanCopy;
+
+TEST_P(CleanCopyOfB3d, DrawsTheOriginalsCrowdInEveryModeLitAndUnlit)
+{
+	expectCrowdsAlike(24, 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CleanCopyOfB3d, ::testing::ValuesIn(B3dModels), caseName<WellFormed>);
 
 // --- The private folder of the copies, and the textures.
 

@@ -1,9 +1,10 @@
 // Damaged copies of the project's characters, made with a fixed seed, in the
-// text and the binary .x form: the engine's loader alone crashes on some of
-// them, and every one goes through the demo, skincheck and the benchmark,
+// text and the binary .x form and as .b3d: the engine's loaders alone crash
+// on some of them in every form, and every one goes through the demo, skincheck and the benchmark,
 // which end by themselves, never by a signal, and name the file whenever
 // they end with an error.
 
+#include "B3dWriter.h"
 #include "ChildProcess.h"
 #include "ModelProbe.h"
 #include "XBinary.h"
@@ -18,6 +19,7 @@
 
 #include <filesystem>
 #include <future>
+#include <map>
 #include <random>
 #include <set>
 #include <sys/wait.h>
@@ -28,17 +30,33 @@ namespace fs = std::filesystem;
 
 namespace
 {
-struct Character
+// Damaged copies of each character in each form; the dwarf, ten times the
+// others' size, takes longest.
+int copiesOf(const Character& character)
+{
+	return std::string(character.Name) == "dwarf" ? 8 : 31;
+}
+
+// The forms the engine reads a character in: their names and the file's bytes.
+struct Form
 {
 	const char* Name;
-	std::string Text; // the .x text
-	int Copies;       // damaged copies in each form; the dwarf, ten times the others' size, takes longest
+	const char* Extension;
+	std::string (*Bytes)(const xfile::Model& model);
 };
 
-std::vector<Character> characters()
+const Form Forms[] = {
+	{ "txt", ".x", [](const xfile::Model& model) { return xfile::toText(model); } },
+	{ "bin", ".x", [](const xfile::Model& model) { return xfile::toBinary(xfile::toText(model)); } },
+	{ "b3d", ".b3d", b3d::toB3d },
+};
+
+// The form of a file of the corpus, by its name ("figure-b3d-7.b3d": "b3d").
+std::string formOf(const std::string& file)
 {
-	return { { "dwarf", readFile(buildDirectory() + "/dwarf.x"), 12 }, { "figure", figureModel(60), 46 },
-		{ "tube", xfile::toText(bendingTube()), 44 } };
+	const std::string stem = fs::path(file).stem().string();
+	const size_t first = stem.find('-'), last = stem.rfind('-');
+	return stem.substr(first + 1, last - first - 1);
 }
 
 // A few bytes of the file changed: a digit turned into another, a number
@@ -81,14 +99,14 @@ std::vector<std::string> writeCorpus(const TemporaryDirectory& folder)
 {
 	std::mt19937 random(23);
 	std::vector<std::string> files;
-	for (const Character& character : characters())
+	for (const Character& character : projectCharacters())
 	{
-		for (bool binary : { false, true })
+		for (const Form& form : Forms)
 		{
-			const std::string bytes = binary ? xfile::toBinary(character.Text) : character.Text;
-			for (int c = 0; c < character.Copies; ++c)
+			const std::string bytes = form.Bytes(character.Model);
+			for (int c = 0; c < copiesOf(character); ++c)
 			{
-				const std::string name = std::string(character.Name) + (binary ? "-bin-" : "-txt-") + std::to_string(c) + ".x";
+				const std::string name = std::string(character.Name) + "-" + form.Name + "-" + std::to_string(c) + form.Extension;
 				writeFile(folder.file(name.c_str()), damaged(bytes, random));
 				files.push_back(folder.file(name.c_str()).string());
 			}
@@ -142,10 +160,10 @@ TEST(BinaryForm, LoadsAsTheTextDoes)
 	TemporaryDirectory folder;
 	IrrlichtDevice* device = createDevice(video::EDT_NULL);
 	device->getLogger()->setLogLevel(ELL_NONE);
-	for (const Character& character : characters())
+	for (const Character& character : projectCharacters())
 	{
-		writeFile(folder.file("text.x"), character.Text);
-		writeFile(folder.file("binary.x"), xfile::toBinary(character.Text));
+		writeFile(folder.file("text.x"), xfile::toText(character.Model));
+		writeFile(folder.file("binary.x"), xfile::toBinary(xfile::toText(character.Model)));
 		scene::ISkinnedMesh* text = static_cast<scene::ISkinnedMesh*>(
 			device->getSceneManager()->getMesh(folder.file("text.x").c_str()));
 		scene::ISkinnedMesh* binary = static_cast<scene::ISkinnedMesh*>(
@@ -161,14 +179,17 @@ TEST(BinaryForm, LoadsAsTheTextDoes)
 	device->drop();
 }
 
-TEST_F(Corpus, HoldsFilesOnWhichTheEnginesLoaderAloneCrashes)
+TEST_F(Corpus, HoldsFilesOnWhichTheEnginesLoaderAloneCrashesInEveryForm)
 {
 	EXPECT_GE(Files.size(), 200u);
-	int crashing = 0;
+	std::map<std::string, int> crashing;
 	for (const std::string& file : Files)
-		crashing += crashesTheEnginesLoader(file);
-	std::cout << crashing << " of " << Files.size() << " files crash the engine's loader.\n";
-	EXPECT_GE(crashing, 5);
+		crashing[formOf(file)] += crashesTheEnginesLoader(file);
+	for (const Form& form : Forms)
+	{
+		std::cout << crashing[form.Name] << " files of the form " << form.Name << " crash the engine's loader.\n";
+		EXPECT_GE(crashing[form.Name], 2) << form.Name;
+	}
 }
 
 namespace
@@ -258,6 +279,6 @@ TEST_F(Corpus, EveryProgramEndsOnEveryFileAndNamesItInItsErrors)
 			wrong += drawnByEveryProgram(file, out.path());
 	}
 	EXPECT_EQ("", wrong);
-	EXPECT_EQ(6u, drawnKinds.size()) << "a file of every character and form is drawn";
+	EXPECT_EQ(projectCharacters().size() * std::size(Forms), drawnKinds.size()) << "a file of every character and form is drawn";
 	std::cout << copied << " of " << Files.size() << " files have a clean copy.\n";
 }

@@ -1,5 +1,8 @@
 #include "Fixtures.h"
 
+#include "DwarfModel.h"
+#include "Figure.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -7,6 +10,11 @@
 #include <vector>
 
 using namespace figure;
+
+std::vector<Character> projectCharacters()
+{
+	return { { "dwarf", describeDwarf() }, { "figure", swayingTube(Options()) }, { "tube", bendingTube() } };
+}
 
 xfile::Model bendingTube()
 {

@@ -5,6 +5,17 @@
 #include "Tubes.h"
 #include "XFile.h"
 
+#include <vector>
+
+// The characters the tests load in every form: the dwarf, the swaying figure
+// 60 tall and the bending tube.
+struct Character
+{
+	const char* Name;
+	xfile::Model Model;
+};
+std::vector<Character> projectCharacters();
+
 // A tube 60 tall on a chain of five joints, coloured by its material and not
 // textured. Every vertex is pulled by three or four joints with unequal,
 // smoothly fading weights; the top rings are pulled by all five, the last
