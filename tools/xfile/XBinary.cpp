@@ -1,6 +1,7 @@
 #include "XBinary.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -91,7 +92,8 @@ std::string toBinary(const std::string& text)
 			uint32_t bits = 0;
 			if (isFloat)
 			{
-				const float value = strtof(number.c_str(), nullptr);
+				float value = 0;
+				std::from_chars(number.data(), number.data() + number.size(), value); // in any locale
 				memcpy(&bits, &value, sizeof(bits));
 			}
 			else
