@@ -83,31 +83,6 @@ void addKey(std::vector<Key>& keys, const Key& key)
 		keys.push_back(key);
 }
 
-// The .x loader scales every rotation key it reads to length 1 again, which
-// may move the last bit of a rotation that has length 1 only nearly: a
-// rotation within a few bits of it that scales to it exactly, if there is one.
-core::quaternion unscaled(const core::quaternion& rotation)
-{
-	const auto same = [](const core::quaternion& a, const core::quaternion& b) {
-		return std::memcmp(&a, &b, sizeof(a)) == 0;
-	};
-	for (int reach = 0; reach <= 8; ++reach)
-	{
-		const int steps = 2 * reach + 1;
-		for (int combination = 0; combination < steps * steps * steps * steps; ++combination)
-		{
-			f32 parts[4] = { rotation.X, rotation.Y, rotation.Z, rotation.W };
-			for (int p = 0, rest = combination; p < 4; ++p, rest /= steps)
-				for (int step = rest % steps - reach; step != 0; step += step > 0 ? -1 : 1)
-					parts[p] = std::nextafter(parts[p], step > 0 ? INFINITY : -INFINITY);
-			core::quaternion candidate(parts[0], parts[1], parts[2], parts[3]);
-			if (same(core::quaternion(candidate).normalize(), rotation))
-				return candidate;
-		}
-	}
-	return rotation;
-}
-
 // A mesh buffer's triangles and the vertices they use, in the order the
 // buffer holds them: the .x reader keeps only the vertices a triangle uses.
 struct UsedVertices
@@ -257,7 +232,7 @@ bool copyAnimation(const core::array<scene::ISkinnedMesh::SJoint*>& joints, xfil
 		for (u32 k = 0; k < joint.RotationKeys.size() && good; ++k)
 		{
 			// The .x reader negates what the writer writes of the rotation.
-			const core::quaternion r = unscaled(joint.RotationKeys[k].rotation);
+			const core::quaternion& r = joint.RotationKeys[k].rotation;
 			good = tickOf(joint.RotationKeys[k].frame, tick) && finite({ r.X, r.Y, r.Z, r.W });
 			addKey(animation.Rotations, { tick, { -r.W, r.X, r.Y, r.Z } });
 		}
@@ -367,11 +342,12 @@ std::string copyBytes(const xfile::Model& model)
 	}));
 }
 
-std::vector<float> weightsAsLoaded(const xfile::Model& model)
+std::vector<float> numbersAsLoaded(const xfile::Model& model)
 {
 	// The writer writes the frames from each root down, children in order,
 	// and the meshes in a frame as it reaches it, then the others: `frames`
-	// is -1, the meshes outside the frames, then the frames in that order.
+	// is -1, the meshes outside the frames, then the frames in that order,
+	// which is the order of the engine's joints.
 	std::vector<int> frames;
 	const std::function<void(int)> reach = [&](int frame) {
 		frames.push_back(frame);
@@ -385,35 +361,51 @@ std::vector<float> weightsAsLoaded(const xfile::Model& model)
 		for (const xfile::Mesh& mesh : model.Meshes)
 			if (mesh.Frame == frames[f % frames.size()])
 				meshes.push_back(&mesh);
-	std::vector<float> weights;
+	std::vector<float> numbers;
 	for (size_t f = 1; f < frames.size(); ++f)
 		for (const xfile::Mesh* mesh : meshes)
 			for (const xfile::SkinWeights& skin : mesh->Skin)
 				if (skin.Joint == model.Frames[frames[f]].Name)
 					for (const xfile::Weight& weight : skin.Weights)
-						weights.push_back(weight.Strength);
-	return weights;
+						numbers.push_back(weight.Strength);
+	// A key as the engine holds it, before it scales it: the .x reader
+	// negates what the writer writes.
+	for (size_t f = 1; f < frames.size(); ++f)
+		for (const xfile::Animation& animation : model.Animation.Animations)
+			if (animation.Frame == model.Frames[frames[f]].Name)
+				for (const xfile::RotationKey& key : animation.Rotations)
+					numbers.insert(numbers.end(), { key.Rotation.X, key.Rotation.Y, key.Rotation.Z, -key.Rotation.W });
+	return numbers;
 }
 
-std::string weightsFile(const std::string& copy)
+std::string numbersFile(const std::string& copy)
 {
-	return copy + ".weights";
+	return copy + ".numbers";
 }
 
-void restoreWeights(scene::IAnimatedMesh* mesh, const std::string& copy)
+void restoreNumbers(scene::IAnimatedMesh* mesh, const std::string& copy)
 {
-	std::ifstream file(weightsFile(copy), std::ios::binary);
+	std::ifstream file(numbersFile(copy), std::ios::binary);
 	if (!file || mesh->getMeshType() != scene::EAMT_SKINNED)
 		return;
 	const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 	const core::array<scene::ISkinnedMesh::SJoint*>& joints = static_cast<scene::ISkinnedMesh*>(mesh)->getAllJoints();
 	size_t count = 0;
 	for (u32 j = 0; j < joints.size(); ++j)
-		count += joints[j]->Weights.size();
+		count += joints[j]->Weights.size() + 4 * joints[j]->RotationKeys.size();
 	if (bytes.size() != count * sizeof(f32))
 		return;
 	const char* next = bytes.data();
 	for (u32 j = 0; j < joints.size(); ++j)
 		for (u32 w = 0; w < joints[j]->Weights.size(); ++w, next += sizeof(f32))
 			std::memcpy(&joints[j]->Weights[w].strength, next, sizeof(f32));
+	for (u32 j = 0; j < joints.size(); ++j)
+		for (u32 k = 0; k < joints[j]->RotationKeys.size(); ++k, next += 4 * sizeof(f32))
+		{
+			core::quaternion& r = joints[j]->RotationKeys[k].rotation;
+			std::memcpy(&r.X, next, sizeof(f32));
+			std::memcpy(&r.Y, next + 4, sizeof(f32));
+			std::memcpy(&r.Z, next + 8, sizeof(f32));
+			std::memcpy(&r.W, next + 12, sizeof(f32));
+		}
 }

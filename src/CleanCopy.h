@@ -23,21 +23,24 @@ using TextureFiles = std::map<std::string, std::string>;
 bool copyModel(irr::scene::IAnimatedMesh* mesh, const TextureFiles& textures, xfile::Model& model,
 	std::string& reason);
 
-// The engine scales every vertex's weights to sum to 1 as it loads them,
-// and scales them again when it loads the copy; where they do not sum to 1
-// exactly, that may move the last bit of a weight. So the copy's weights are
-// also written beside it, as floats, in the order the engine holds them once
-// it has loaded the copy, and set again after it has.
+// The engine's .x loader scales every vertex's weights to sum to 1, and
+// every rotation key to length 1; where they do so only nearly, that may
+// move the last bit of a number (a .b3d model's keys are as its file holds
+// them). So the copy's weights and rotation keys are also written beside
+// it, as floats, in the order the engine holds them once it has loaded the
+// copy, and set again after it has.
 
-// The weights of the copy's model in that order.
-std::vector<float> weightsAsLoaded(const xfile::Model& model);
+// The weights, then the rotation keys (x, y, z, w), of the copy's model in
+// that order.
+std::vector<float> numbersAsLoaded(const xfile::Model& model);
 
-// The file of the weights beside the copy.
-std::string weightsFile(const std::string& copy);
+// The file of those numbers beside the copy.
+std::string numbersFile(const std::string& copy);
 
-// Sets the weights of the mesh loaded from a clean copy to those written
-// beside it; does nothing when there are none, or not as many as the mesh has.
-void restoreWeights(irr::scene::IAnimatedMesh* mesh, const std::string& copy);
+// Sets the weights and rotation keys of the mesh loaded from a clean copy to
+// those written beside it; does nothing when there are none, or not as many
+// as the mesh has.
+void restoreNumbers(irr::scene::IAnimatedMesh* mesh, const std::string& copy);
 
 // The copy as the bytes of a binary .x file, whose floats the engine reads
 // back as the very numbers the copy holds: its text reader is quick rather

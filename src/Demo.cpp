@@ -92,7 +92,7 @@ scene::IAnimatedMesh* loadCharacterModel(IrrlichtDevice* device, const io::path&
 		fprintf(stderr, "Could not load the character model \"%s\" from the working directory %s.\n",
 			name.c_str(), device->getFileSystem()->getWorkingDirectory().c_str());
 	else
-		restoreWeights(mesh, file.c_str());
+		restoreNumbers(mesh, file.c_str());
 	return mesh;
 }
 

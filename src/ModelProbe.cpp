@@ -68,10 +68,10 @@ bool writeBytes(const std::string& file, const std::string& bytes)
 	return out.write(bytes.data(), std::streamsize(bytes.size())) && out.flush();
 }
 
-bool writeWeights(const std::string& copy, const std::vector<float>& weights)
+bool writeNumbers(const std::string& copy, const std::vector<float>& numbers)
 {
-	return writeBytes(weightsFile(copy), std::string(reinterpret_cast<const char*>(weights.data()),
-		weights.size() * sizeof(float)));
+	return writeBytes(numbersFile(copy), std::string(reinterpret_cast<const char*>(numbers.data()),
+		numbers.size() * sizeof(float)));
 }
 
 int copyModelFile(const char* file, const std::string& copy, const std::string& animation)
@@ -113,7 +113,7 @@ int copyModelFile(const char* file, const std::string& copy, const std::string& 
 		fprintf(stderr, "%scould not be copied for the program to load: %s.\n", named.c_str(), reason.c_str());
 	else if (model.Meshes.empty())
 		fprintf(stderr, "%sholds no vertices: there is nothing to draw.\n", named.c_str());
-	else if (!writeBytes(copy, copyBytes(model)) || !writeWeights(copy, weightsAsLoaded(model)))
+	else if (!writeBytes(copy, copyBytes(model)) || !writeNumbers(copy, numbersAsLoaded(model)))
 		fprintf(stderr, "%scould not be copied for the program to load: cannot write %s.\n", named.c_str(),
 			copy.c_str());
 	else

@@ -46,6 +46,7 @@ bool sameBits(const T& a, const T& b)
 struct Has
 {
 	bool Normals, TextureCoords;
+	bool XMaterial; // a material a .x file holds in full
 };
 
 std::string differences(scene::IAnimatedMesh* original, scene::IAnimatedMesh* copy, Has has)
@@ -76,6 +77,14 @@ std::string differences(scene::IAnimatedMesh* original, scene::IAnimatedMesh* co
 			return where + "texture";
 		om.setTexture(0, 0);
 		cm.setTexture(0, 0);
+		if (!has.XMaterial)
+		{
+			// What a .x material cannot hold: an ambient colour, a colour
+			// that vertices do not follow, an emissive colour's alpha.
+			om.AmbientColor = cm.AmbientColor;
+			om.ColorMaterial = cm.ColorMaterial;
+			om.EmissiveColor.setAlpha(cm.EmissiveColor.getAlpha());
+		}
 		if (om != cm)
 			return where + "material";
 	}
@@ -204,25 +213,25 @@ protected:
 	Has has() const
 	{
 		if (fs::path(original()).extension() == ".b3d")
-			return { true, true };
+			return { true, true, false };
 		const std::string text = readFile(original());
-		return { text.find("MeshNormals") != std::string::npos, text.find("MeshTextureCoords") != std::string::npos };
+		return { text.find("MeshNormals") != std::string::npos, text.find("MeshTextureCoords") != std::string::npos, true };
 	}
 	std::string copy() const { return Copies.file("model.x").string(); }
-	void expectCrowdsAlike(irr::u32 tolerance, double share) const;
+	void expectReadBackAsLoaded() const;
 
 	TemporaryDirectory Directory, Copies;
 };
 } // namespace
 
-TEST_P(CleanCopy, ReadsBackAsTheMeshTheEngineLoaded)
+void CleanCopy::expectReadBackAsLoaded() const
 {
 	IrrlichtDevice* device = createDevice(video::EDT_NULL);
 	device->getLogger()->setLogLevel(ELL_NONE);
 	scene::IAnimatedMesh* loaded = device->getSceneManager()->getMesh(original().c_str());
 	scene::IAnimatedMesh* copied = device->getSceneManager()->getMesh(copy().c_str());
 	ASSERT_TRUE(loaded && copied);
-	restoreWeights(copied, copy());
+	restoreNumbers(copied, copy());
 	EXPECT_EQ("", differences(loaded, copied, has()));
 	// A texture is copied pixel for pixel.
 	video::ITexture* originalTexture = loaded->getMeshBuffer(0)->getMaterial().getTexture(0);
@@ -240,10 +249,13 @@ TEST_P(CleanCopy, ReadsBackAsTheMeshTheEngineLoaded)
 	device->drop();
 }
 
-// The crowd out of step shows 42 frames of the walk at once: the share of
-// its pixels apart by more than `tolerance`, in every mode, lit and unlit,
-// between the original and its copy, is at most `share`.
-void CleanCopy::expectCrowdsAlike(u32 tolerance, double share) const
+TEST_P(CleanCopy, ReadsBackAsTheMeshTheEngineLoaded)
+{
+	expectReadBackAsLoaded();
+}
+
+// The crowd out of step shows 42 frames of the walk at once.
+TEST_P(CleanCopy, DrawsTheOriginalsCrowdInEveryModeLitAndUnlit)
 {
 	for (char skinning : { '1', '2', '3' })
 	{
@@ -258,7 +270,7 @@ void CleanCopy::expectCrowdsAlike(u32 tolerance, double share) const
 			video::IImage* fromCopy = renderCrowd(options, &glError);
 			ASSERT_TRUE(fromOriginal && fromCopy);
 			EXPECT_GT(fractionNotColour(fromOriginal, ClearColour, 8), 0.01) << "the crowd is drawn";
-			EXPECT_LE(differingFraction(fromOriginal, fromCopy, tolerance), share)
+			EXPECT_EQ(0.0, differingFraction(fromOriginal, fromCopy, 0))
 				<< "skinning " << skinning << ", lighting " << lighting;
 			fromOriginal->drop();
 			fromCopy->drop();
@@ -266,27 +278,22 @@ void CleanCopy::expectCrowdsAlike(u32 tolerance, double share) const
 	}
 }
 
-TEST_P(CleanCopy, DrawsTheOriginalsCrowdInEveryModeLitAndUnlit)
-{
-	expectCrowdsAlike(0, 0);
-}
-
 INSTANTIATE_TEST_SUITE_P(Models, CleanCopy, ::testing::ValuesIn(WellFormedModels), caseName<WellFormed>);
 
-// A .b3d model goes through the same copy. Its loader keeps rotation keys as
-// the file holds them, where the .x loader scales each to length 1, so a
-// key of the copy may differ from the original's in its last bit (39 of the
-// dwarf's 1,189), and the textured crowd's edges move by a pixel here and
-// there. A .b3d material's ambient colour is not kept either (the demo's
-// scene has no ambient light).
+// A .b3d model's copy reads back as the mesh the engine loaded, rotation
+// keys and all. Its crowd is not drawn from the copy again: the program would
+// copy the copy, and the .x loader scales the keys of that to length 1,
+// where the .b3d loader kept them as its file held them. (test_b3d draws
+// these models against their .x files.)
 using CleanCopyOfB3d = CleanCopy;
 
-TEST_P(CleanCopyOfB3d, DrawsTheOriginalsCrowdInEveryModeLitAndUnlit)
+TEST_P(CleanCopyOfB3d, ReadsBackAsTheMeshTheEngineLoaded)
 {
-	expectCrowdsAlike(24, 0.005);
+	expectReadBackAsLoaded();
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, CleanCopyOfB3d, ::testing::ValuesIn(B3dModels), caseName<WellFormed>);
+
 
 // --- The private folder of the copies, and the textures.
 
