@@ -371,3 +371,40 @@ TEST(ModelTexture, ThatCannotBeReadIsNamedAndTheModelDrawnWithoutIt)
 		EXPECT_NE(std::string::npos, run.Output.find(message)) << run.Output;
 	}
 }
+
+// Joint names that the binary .x form would read as numbers (a glTF or .b3d
+// node may be called "0" or "1Hip") are replaced by made-up ones, and the
+// copy still holds every joint and weight.
+TEST(CopiedJointNames, ThatStartWithADigitAreMadeUp)
+{
+	xfile::Model model = bendingTube();
+	auto numbered = [](const std::string& name) { return std::to_string(name.size()) + name; };
+	for (xfile::Frame& frame : model.Frames)
+		frame.Name = numbered(frame.Name);
+	for (xfile::SkinWeights& skin : model.Meshes[0].Skin)
+		skin.Joint = numbered(skin.Joint);
+	for (xfile::Animation& animation : model.Animation.Animations)
+		animation.Frame = numbered(animation.Frame);
+	TemporaryDirectory folder, copies;
+	writeFile(folder.file("model.b3d"), b3d::toB3d(model));
+	const ChildResult child = copyWithDemo(folder.file("model.b3d").string(), copies.file("model.x").string());
+	ASSERT_EQ(ChildResult::Exited, child.End);
+	ASSERT_EQ(0, child.Code) << child.Output;
+
+	IrrlichtDevice* device = createDevice(video::EDT_NULL);
+	device->getLogger()->setLogLevel(ELL_NONE);
+	auto* loaded = static_cast<scene::ISkinnedMesh*>(device->getSceneManager()->getMesh(folder.file("model.b3d").c_str()));
+	auto* copied = static_cast<scene::ISkinnedMesh*>(device->getSceneManager()->getMesh(copies.file("model.x").c_str()));
+	ASSERT_TRUE(loaded && copied);
+	ASSERT_EQ(loaded->getJointCount(), copied->getJointCount());
+	for (u32 j = 0; j < loaded->getJointCount(); ++j)
+	{
+		const scene::ISkinnedMesh::SJoint* a = loaded->getAllJoints()[j];
+		const scene::ISkinnedMesh::SJoint* b = copied->getAllJoints()[j];
+		const bool digit = isdigit(static_cast<unsigned char>(a->Name[0]));
+		EXPECT_EQ(digit ? "Joint" + std::to_string(j) : std::string(a->Name.c_str()), b->Name.c_str());
+		EXPECT_EQ(a->Weights.size(), b->Weights.size()) << a->Name.c_str();
+		EXPECT_EQ(a->RotationKeys.size(), b->RotationKeys.size()) << a->Name.c_str();
+	}
+	device->drop();
+}
