@@ -1,5 +1,6 @@
 // The .b3d writer, read by the engine's own .b3d loader: each character
-// written as .b3d poses every joint as its .x file does at every key, and the
+// written as .b3d poses every joint as its .x file does through the
+// animation, frames turned and scaled at rest are placed alike, and the
 // crowd of it looks the same.
 
 #include "B3dWriter.h"

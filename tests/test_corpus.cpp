@@ -1,8 +1,8 @@
 // Damaged copies of the project's characters, made with a fixed seed, in the
 // text and the binary .x form and as .b3d: the engine's loaders alone crash
-// on some of them in every form, and every one goes through the demo, skincheck and the benchmark,
-// which end by themselves, never by a signal, and name the file whenever
-// they end with an error.
+// on some of them in every form, and every one goes through the demo,
+// skincheck and the benchmark, which end by themselves, never by a signal,
+// and name the file whenever they end with an error.
 
 #include "B3dWriter.h"
 #include "ChildProcess.h"
