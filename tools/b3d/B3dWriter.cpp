@@ -213,7 +213,7 @@ private:
 		for (const std::string& file : Textures)
 		{
 			Out.putString(file);
-			Out.putInt(1); // colour
+			Out.putInt(1 | 8); // colour, mipmapped (as the engine loads a .x model's)
 			Out.putInt(2); // multiplied with the brush's colour
 			Out.putFloats({ 0, 0, 1, 1, 0 }); // no offset, scale 1, no turn
 		}
