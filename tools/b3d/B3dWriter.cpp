@@ -127,7 +127,9 @@ struct Group
 class Writer
 {
 public:
-	explicit Writer(const xfile::Model& model) : Model(model)
+	explicit Writer(const xfile::Model& model)
+		: Model(model), Colours(std::any_of(model.Meshes.begin(), model.Meshes.end(),
+			[](const xfile::Mesh& mesh) { return !mesh.Colours.empty(); }))
 	{
 		for (const xfile::Mesh& mesh : model.Meshes)
 			if (mesh.Frame != -1)
@@ -220,12 +222,6 @@ private:
 		Out.end();
 	}
 
-	bool hasColours() const
-	{
-		return std::any_of(Model.Meshes.begin(), Model.Meshes.end(),
-			[](const xfile::Mesh& mesh) { return !mesh.Colours.empty(); });
-	}
-
 	void writeBrushes()
 	{
 		if (Brushes.empty())
@@ -237,7 +233,7 @@ private:
 			Out.putString(brush->Name);
 			Out.putFloats({ brush->Diffuse.R, brush->Diffuse.G, brush->Diffuse.B, brush->Diffuse.A, brush->SpecularPower });
 			Out.putInt(1);                   // alpha blending
-			Out.putInt(hasColours() ? 2 : 0); // lit through the vertices' colours
+			Out.putInt(Colours ? 2 : 0); // lit through the vertices' colours
 			Out.putInt(textureIndex(brush->TextureFile));
 		}
 		Out.end();
@@ -250,13 +246,12 @@ private:
 		// texture coordinates when any has them.
 		const bool normals = std::all_of(Model.Meshes.begin(), Model.Meshes.end(),
 			[](const xfile::Mesh& mesh) { return !mesh.Normals.empty(); });
-		const bool colours = hasColours();
 		const bool coords = std::any_of(Model.Meshes.begin(), Model.Meshes.end(),
 			[](const xfile::Mesh& mesh) { return !mesh.TextureCoords.empty(); });
 		Out.begin("MESH");
 		Out.putInt(-1);
 		Out.begin("VRTS");
-		Out.putInt((normals ? 1 : 0) | (colours ? 2 : 0));
+		Out.putInt((normals ? 1 : 0) | (Colours ? 2 : 0));
 		Out.putInt(coords ? 1 : 0);
 		Out.putInt(2);
 		for (const Group& group : Groups)
@@ -268,7 +263,7 @@ private:
 				Out.putFloats({ p.X, p.Y, p.Z });
 				if (normals)
 					Out.putFloats({ mesh.Normals[v].X, mesh.Normals[v].Y, mesh.Normals[v].Z });
-				if (colours)
+				if (Colours)
 				{
 					const xfile::Rgba c = mesh.Colours.empty() ? xfile::Rgba{ 1, 1, 1, 1 } : mesh.Colours[v];
 					Out.putFloats({ c.R, c.G, c.B, c.A });
@@ -384,6 +379,7 @@ private:
 	}
 
 	const xfile::Model& Model;
+	const bool Colours; // any mesh has vertex colours: every vertex gets one
 	Chunks Out;
 	std::vector<const xfile::Material*> Brushes; // every mesh's materials in turn
 	std::vector<std::string> Textures;
