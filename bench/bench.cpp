@@ -30,8 +30,8 @@
 
 #include "ChildProcess.h"
 #include "Demo.h"
-#include "Heap.h"
-#include "ModelProbe.h"
+#include <hwskin/Heap.h>
+#include <hwskin/SafeLoad.h>
 #include "SkinningMode.h"
 #include "StillFrame.h"
 
@@ -288,8 +288,8 @@ std::vector<u32> parseSizes(const char* text)
 
 int main(int argc, char** argv)
 {
-	keepHeapResident();
-	const int probed = runProbeIfAsked(argc, argv);
+	hwskin::keepHeapResident();
+	const int probed = hwskin::runProbeIfAsked(argc, argv);
 	if (probed >= 0)
 		return probed;
 	// --run MODE LIGHTING CROWD CHARACTERS WARMUP FRAMES PNG ANIMATION
@@ -337,9 +337,9 @@ int main(int argc, char** argv)
 			" [--out-of-step] [--dual-quaternion] [--model FILE] [--animation NAME]\n", argv[0]);
 		return 2;
 	}
-	CopyFolder copies;
+	hwskin::CopyFolder copies;
 	for (std::string& model : models)
-		if ((model = cleanCopy(model, animation, copies, std::cerr)).empty())
+		if ((model = hwskin::cleanCopy(model, animation, copies, std::cerr)).empty())
 			return 2;
 
 	const std::string csvFile = out + "/bench.csv";

@@ -55,11 +55,3 @@ JointMatrices jointMatricesAt(irr::scene::ISkinnedMesh* mesh, irr::f32 frame);
 // coordinates, triangles) with the skinned positions and normals, to be drawn
 // as a mesh whose vertices are set here. The caller drops it.
 irr::scene::SMesh* meshWithVertices(irr::scene::ISkinnedMesh* mesh, const SkinnedVertices& skinned);
-
-using SkinningBlend = SkinnedVertices (*)(const BindPose& pose, const JointMatrices& joints);
-
-// Shows every character of the crowd scene as a mesh whose vertices are set
-// here: the characters' model skinned by `blend` at `progress` (0 to 1) of its
-// walk, where drawStill puts a crowd in step. The characters keep their
-// lighting.
-void showSkinnedByReference(irr::scene::ISceneManager* smgr, SkinningBlend blend, irr::f32 progress = 0.5f);

@@ -39,3 +39,26 @@ video::IImage* drawStill(IrrlichtDevice* device, u32 timeMs, bool outOfStep, f32
 	}
 	return image;
 }
+
+void showSkinnedByReference(scene::ISceneManager* smgr, SkinningBlend blend, f32 progress)
+{
+	core::array<scene::ISceneNode*> characters;
+	smgr->getSceneNodesFromType(scene::ESNT_ANIMATED_MESH, characters);
+	if (characters.empty())
+		return;
+	scene::IAnimatedMeshSceneNode* first = static_cast<scene::IAnimatedMeshSceneNode*>(characters[0]);
+	if (first->getMesh()->getMeshType() != scene::EAMT_SKINNED)
+		return;
+	scene::ISkinnedMesh* model = static_cast<scene::ISkinnedMesh*>(first->getMesh());
+	const bool lit = first->getMaterial(0).Lighting;
+	poseCrowd(smgr, false, progress);
+	scene::SMesh* skinned = meshWithVertices(model, blend(bindPoseOf(model), jointMatricesAt(model, first->getFrameNr())));
+	scene::SAnimatedMesh* still = new scene::SAnimatedMesh(skinned);
+	skinned->drop();
+	for (u32 i = 0; i < characters.size(); ++i)
+	{
+		static_cast<scene::IAnimatedMeshSceneNode*>(characters[i])->setMesh(still);
+		characters[i]->setMaterialFlag(video::EMF_LIGHTING, lit);
+	}
+	still->drop();
+}

@@ -2,6 +2,8 @@
 // picture tests and the benchmark's screenshots.
 #pragma once
 
+#include "SkinningReference.h"
+
 #include <irrlicht.h>
 
 // Holds the scene still, every character `progress` of the way through its
@@ -12,3 +14,11 @@
 // the image.
 irr::video::IImage* drawStill(irr::IrrlichtDevice* device, irr::u32 timeMs, bool outOfStep,
 	irr::f32 progress = 0.5f);
+
+using SkinningBlend = SkinnedVertices (*)(const BindPose& pose, const JointMatrices& joints);
+
+// Shows every character of the crowd scene as a mesh whose vertices are set
+// here: the characters' model skinned by `blend` at `progress` (0 to 1) of its
+// walk, where drawStill puts a crowd in step. The characters keep their
+// lighting.
+void showSkinnedByReference(irr::scene::ISceneManager* smgr, SkinningBlend blend, irr::f32 progress = 0.5f);

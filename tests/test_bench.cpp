@@ -1,7 +1,7 @@
 // The benchmark runs every mode, writes its table and leaves screenshots in
 // which the skinned modes draw the same crowd.
 
-#include "Heap.h"
+#include <hwskin/Heap.h>
 #include "support/Cases.h"
 #include "support/DemoProcess.h"
 #include "support/Pictures.h"
@@ -209,7 +209,7 @@ TEST(HeapChurn, MemoryAFrameFreesIsKeptForTheNext)
 #if defined(__SANITIZE_ADDRESS__)
 	GTEST_SKIP() << "AddressSanitizer's allocator maps and unmaps large blocks by its own rules";
 #endif
-	keepHeapResident();
+	hwskin::keepHeapResident();
 	EXPECT_GT(faultsOfAFrame(), 20000) << "the first frame faults its memory in";
 	EXPECT_LT(faultsOfAFrame(), 100);
 }

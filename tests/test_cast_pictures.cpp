@@ -5,7 +5,7 @@
 // culled while the engine shows it.
 
 #include "Demo.h"
-#include "HWSkinCB.h"
+#include <hwskin/HWSkinCB.h>
 #include "StillFrame.h"
 #include "XFile.h"
 #include "support/Cases.h"

@@ -9,7 +9,7 @@
 #include "Demo.h"
 #include "DwarfModel.h"
 #include "Figure.h"
-#include "ModelProbe.h"
+#include <hwskin/SafeLoad.h>
 #include "support/Cases.h"
 #include "support/DemoProcess.h"
 #include "support/FixtureModels.h"
@@ -32,7 +32,7 @@ namespace
 // The child of the demo writes the clean copy of `file` as `copy`.
 ChildResult copyWithDemo(const std::string& file, const std::string& copy)
 {
-	return runChild({ buildDirectory() + "/hwskinning", ProbeOption, file, copy }, ProbeSeconds);
+	return runChild({ buildDirectory() + "/hwskinning", hwskin::ProbeOption, file, copy }, hwskin::ProbeSeconds);
 }
 
 template <typename T>

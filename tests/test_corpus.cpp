@@ -6,7 +6,7 @@
 
 #include "B3dWriter.h"
 #include "ChildProcess.h"
-#include "ModelProbe.h"
+#include <hwskin/SafeLoad.h>
 #include "XBinary.h"
 #include "support/DemoProcess.h"
 #include "support/FixtureModels.h"
@@ -123,7 +123,7 @@ bool crashesTheEnginesLoader(const std::string& file)
 	const pid_t pid = fork();
 	if (pid == 0)
 	{
-		limitMemory(ProbeMemory);
+		limitMemory(hwskin::ProbeMemory);
 		alarm(10);
 		try
 		{

@@ -1,6 +1,7 @@
 // The demo application: its dialogue, the crowd scene, the caption, and the
 // real program run as a user runs it.
 
+#include "CommandLine.h"
 #include "Demo.h"
 #include "support/Cases.h"
 #include "support/Console.h"

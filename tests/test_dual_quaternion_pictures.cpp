@@ -12,6 +12,7 @@
 #include "support/Fixtures.h"
 #include "support/Pictures.h"
 #include "SkinningReference.h"
+#include "StillFrame.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "Tubes.h"
 #include "GltfPrimitive.h"
 #include "GltfWriter.h"
-#include "ModelLoaders.h"
+#include <hwskin/GltfLoader.h>
 #include "support/Console.h"
 #include "support/HandGltf.h"
 #include "support/TemporaryDirectory.h"
@@ -38,7 +38,7 @@ protected:
 	// was said on standard error meanwhile in `errors`.
 	scene::ISkinnedMesh* load(const fs::path& file, const std::string& animation = "", std::string* errors = 0)
 	{
-		registerModelLoaders(Device->getSceneManager(), animation);
+		hwskin::registerGltfLoader(Device->getSceneManager(), animation);
 		scene::IAnimatedMesh* mesh = 0;
 		const std::string said = errorsOf([&] { mesh = Device->getSceneManager()->getMesh(file.string().c_str()); });
 		if (errors)

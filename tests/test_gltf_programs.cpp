@@ -5,7 +5,7 @@
 // written.
 
 #include "Demo.h"
-#include "RunOptions.h"
+#include "CommandLine.h"
 #include "Figure.h"
 #include "GltfWriter.h"
 #include "support/DemoProcess.h"

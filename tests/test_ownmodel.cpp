@@ -4,7 +4,7 @@
 
 #include "ChildProcess.h"
 #include "Demo.h"
-#include "ModelProbe.h"
+#include <hwskin/SafeLoad.h>
 #include "Pixels.h"
 #include "SkinReport.h"
 #include "support/Cases.h"
@@ -660,7 +660,7 @@ TEST_P(EngineCrash, IsTheLoadersAlone)
 		_exit(0);
 	}(), [](int status) { return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0); }, "");
 	// The child, the program started to copy the model, dies the same way.
-	const Ended probe = runIn(Directory.path(), "hwskinning", std::string(ProbeOption) + " " + GetParam().File
+	const Ended probe = runIn(Directory.path(), "hwskinning", std::string(hwskin::ProbeOption) + " " + GetParam().File
 		+ " copy.x");
 	EXPECT_NE(0, probe.ExitCode);
 	EXPECT_FALSE(fs::exists(Directory.file("copy.x"))) << "no copy";

@@ -7,7 +7,7 @@
 // has its own pose.
 
 #include "Demo.h"
-#include "HWSkinCB.h"
+#include <hwskin/HWSkinCB.h>
 #include "XFile.h"
 #include "support/Cases.h"
 #include "support/Console.h"

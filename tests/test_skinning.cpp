@@ -3,7 +3,7 @@
 
 #include "Direct3D9Constants.h"
 #include "DualQuaternion.h"
-#include "HWSkinCB.h"
+#include <hwskin/HWSkinCB.h>
 #include "JointPalette.h"
 #include "support/Cases.h"
 #include "support/Console.h"

@@ -14,7 +14,7 @@
 
 #include "BackBuffer.h"
 #include "Demo.h"
-#include "Heap.h"
+#include <hwskin/Heap.h>
 
 #include <irrlicht.h>
 
@@ -41,7 +41,7 @@ struct Shot
 
 int main(int argc, char** argv)
 {
-	keepHeapResident();
+	hwskin::keepHeapResident();
 	if (argc < 2)
 	{
 		std::cerr << "usage: modelshot OUT_PREFIX [FRAME...]\n";

@@ -3,7 +3,7 @@
 // renderer services.
 #pragma once
 
-#include "HWSkinCB.h"
+#include <hwskin/HWSkinCB.h>
 #include "support/Console.h"
 #include "support/StandIns.h"
 

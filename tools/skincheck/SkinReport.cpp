@@ -1,6 +1,6 @@
 #include "SkinReport.h"
 
-#include "HWSkinCB.h"
+#include <hwskin/HWSkinCB.h>
 #include "JointWeights.h"
 
 #include <cmath>
@@ -29,7 +29,7 @@ SkinReport reportOf(scene::IAnimatedMesh* mesh)
 	scene::IMesh* frame = mesh->getMesh(0);
 	for (u32 b = 0; b < frame->getMeshBufferCount(); ++b)
 		report.Vertices += frame->getMeshBuffer(b)->getVertexCount();
-	scene::ISkinnedMesh* skinned = skinnedMeshOf(mesh);
+	scene::ISkinnedMesh* skinned = hwskin::skinnedMeshOf(mesh);
 	if (!skinned)
 		return report;
 

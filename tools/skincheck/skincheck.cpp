@@ -11,10 +11,10 @@
 #include "ChildProcess.h"
 #include "Comparison.h"
 #include "Demo.h"
-#include "Heap.h"
-#include "HWSkinCB.h"
+#include <hwskin/Heap.h>
+#include <hwskin/HWSkinCB.h>
 #include "JointPalette.h"
-#include "ModelProbe.h"
+#include <hwskin/SafeLoad.h>
 #include "SkinReport.h"
 #include "SkinningMode.h"
 #include "SkinningReference.h"
@@ -155,7 +155,7 @@ video::IImage* drawCharacter(const Check& check, const Picture& picture, f32 pro
 	// (a model without joints has nothing to skin: the engine draws it).
 	scene::IAnimatedMeshSceneNode* node =
 		static_cast<scene::IAnimatedMeshSceneNode*>(smgr->getSceneNodeFromType(scene::ESNT_ANIMATED_MESH));
-	scene::ISkinnedMesh* skinned = skinnedMeshOf(node->getMesh());
+	scene::ISkinnedMesh* skinned = hwskin::skinnedMeshOf(node->getMesh());
 	const bool hasJoints = skinned && skinned->getJointCount() > 0;
 	const SkinningMode skinning = skinningDrawn(smgr, options);
 	if (hardware && hasJoints && skinning != SkinningMode::Hardware
@@ -218,8 +218,8 @@ bool writePicture(video::IVideoDriver* driver, video::IImage* image, const std::
 
 int main(int argc, char** argv)
 {
-	keepHeapResident();
-	const int probed = runProbeIfAsked(argc, argv);
+	hwskin::keepHeapResident();
+	const int probed = hwskin::runProbeIfAsked(argc, argv);
 	if (probed >= 0)
 		return probed;
 	Check check;
@@ -235,8 +235,8 @@ int main(int argc, char** argv)
 	}
 	// The model's clean copy is loaded in place of the file.
 	const std::string named = check.Model;
-	CopyFolder copies;
-	check.Model = cleanCopy(named, check.Animation, copies, std::cerr);
+	hwskin::CopyFolder copies;
+	check.Model = hwskin::cleanCopy(named, check.Animation, copies, std::cerr);
 	if (check.Model.empty())
 		return 2;
 	check.ModelName = std::filesystem::absolute(named).string();

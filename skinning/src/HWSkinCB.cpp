@@ -1,0 +1,54 @@
+#include <hwskin/HWSkinCB.h>
+
+#include <cstdio>
+
+using namespace irr;
+
+namespace
+{
+HWSkinCB* SharedInstance = 0;
+
+void printNote(const std::string& note)
+{
+	fprintf(stderr, "%s\n", note.c_str());
+}
+
+hwskin::SkinningOptions demoOptions()
+{
+	hwskin::SkinningOptions options;
+	options.UpdateInterval = 0;
+	options.ProgramFolder = ".";
+	options.Report = printNote;
+	return options;
+}
+} // namespace
+
+HWSkinCB* HWSkinCB::instance()
+{
+	if (!SharedInstance)
+		SharedInstance = new HWSkinCB();
+	return SharedInstance;
+}
+
+HWSkinCB::HWSkinCB()
+	: Skinning(0, demoOptions()), LastDevice(0), LastBlendsDualQuaternions(false)
+{
+}
+
+void HWSkinCB::attachToNode(IrrlichtDevice* device, scene::IAnimatedMeshSceneNode* node, u32 updateInterval)
+{
+	if (updateInterval != 0)
+		Options.UpdateInterval = updateInterval;
+	if (device != LastDevice)
+		moveTo(device);
+	LastDevice = device;
+	const hwskin::AttachResult result = attach(node);
+	LastBlendsDualQuaternions = result.hardware() && result.Blending == hwskin::Blend::DualQuaternion;
+	if (result.Prepared)
+	{
+		printf("Joint Num: %u, current limit is %u joints.\n", result.Joints, result.PaletteSize);
+		fflush(stdout);
+	}
+	for (const std::string& note : result.Notes)
+		printNote(note);
+}

@@ -1,0 +1,363 @@
+#include <hwskin/Skinning.h>
+
+#include "AnimatedBounds.h"
+#include "Direct3D9Constants.h"
+#include "DualQuaternion.h"
+#include "JointPalette.h"
+#include "PaletteChunks.h"
+#include "SkinnedModel.h"
+#include "SkinningProgram.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace irr;
+
+namespace hwskin
+{
+namespace
+{
+// The model's file as the mesh cache knows it, for messages.
+std::string modelName(scene::ISceneManager* smgr, const scene::IMesh* mesh)
+{
+	const io::SNamedPath& path = smgr->getMeshCache()->getMeshName(mesh);
+	return path.getPath().empty() ? std::string("(unnamed)") : std::string(path.getPath().c_str());
+}
+
+// The node's materials stand for the mesh's buffers as they are now, all
+// drawn by the model's vertex program.
+bool drawsWith(scene::IAnimatedMeshSceneNode* node, const SkinnedModel& model)
+{
+	if (node->getMaterialCount() != model.mesh()->getMeshBufferCount())
+		return false;
+	for (u32 i = 0; i < node->getMaterialCount(); ++i)
+		if (node->getMaterial(i).MaterialType != model.setup().MaterialType)
+			return false;
+	return true;
+}
+} // namespace
+
+scene::ISkinnedMesh* skinnedMeshOf(scene::IAnimatedMesh* mesh)
+{
+	return mesh->getMeshType() == scene::EAMT_SKINNED ? static_cast<scene::ISkinnedMesh*>(mesh) : 0;
+}
+
+struct Skinning::Model
+{
+	std::unique_ptr<SkinnedModel> Skinned;
+	AttachResult Result;
+};
+
+Skinning::Skinning(IrrlichtDevice* device, const SkinningOptions& options)
+	: Options(options), Device(device), RegistersHeldBy(0), DrawnChunk(0)
+{
+}
+
+Skinning::~Skinning() = default;
+
+Skinning* createSkinning(IrrlichtDevice* device, const SkinningOptions& options)
+{
+	return new Skinning(device, options);
+}
+
+void Skinning::moveTo(IrrlichtDevice* device)
+{
+	for (std::unique_ptr<Model>& model : Models)
+		model.reset();
+	RegistersHeldBy = 0;
+	Device = device;
+}
+
+Skinning::Model* Skinning::modelOf(const scene::IMesh* mesh) const
+{
+	for (const std::unique_ptr<Model>& model : Models)
+		if (model && model->Skinned->mesh() == mesh)
+			return model.get();
+	return 0;
+}
+
+AttachResult Skinning::attach(scene::IAnimatedMeshSceneNode* node)
+{
+	AttachResult result;
+	const std::string name = modelName(Device->getSceneManager(), node->getMesh());
+	scene::ISkinnedMesh* mesh = skinnedMeshOf(node->getMesh());
+	if (!mesh || mesh->getJointCount() == 0)
+	{
+		result.Status = mesh ? AttachStatus::NoJoints : AttachStatus::NotSkinnedMesh;
+		result.Notes.push_back("The model \"" + name + "\" " + (mesh ? "has no joints" : "is not a skinned mesh")
+			+ ": the engine draws it without the vertex program.");
+		return result;
+	}
+	Model* known = modelOf(mesh);
+	if (known)
+	{
+		if (!known->Result.hardware())
+			return known->Result;
+		result = known->Result;
+		result.Prepared = false;
+		result.Notes.clear();
+	}
+	else if (!prepareModel(node, mesh, name, result))
+		return result;
+	const SkinnedModel& model = *modelOf(mesh)->Skinned;
+
+	// Nodes that showed the model before it was prepared (clones, mostly)
+	// would draw its packed buffers with the engine's materials.
+	result.EarlierNodes = 0;
+	for (scene::IAnimatedMeshSceneNode* other : nodesShowing(mesh))
+		if (other != node && !drawsWith(other, model))
+		{
+			giveModelTo(other, model);
+			++result.EarlierNodes;
+		}
+	giveModelTo(node, model);
+	const u32 earlier = result.EarlierNodes;
+	if (earlier > 0)
+		result.Notes.push_back(std::to_string(earlier) + " other node" + (earlier == 1 ? "" : "s")
+			+ " showed the model \"" + name + "\" before it was attached: " + (earlier == 1 ? "it is" : "they are")
+			+ " drawn by its vertex program too. Attach a node before cloning it.");
+	return result;
+}
+
+AttachResult Skinning::status(scene::IAnimatedMeshSceneNode* node) const
+{
+	const Model* model = modelOf(node->getMesh());
+	if (!model || (model->Result.hardware() && !drawsWith(node, *model->Skinned)))
+		return AttachResult();
+	AttachResult result = model->Result;
+	result.Prepared = false;
+	result.EarlierNodes = 0;
+	return result;
+}
+
+bool Skinning::forget(scene::IAnimatedMesh* mesh)
+{
+	for (std::unique_ptr<Model>& model : Models)
+		if (model && model->Skinned->mesh() == mesh)
+		{
+			if (model->Result.hardware())
+				handToEngine(*model, AttachStatus::NotAttached);
+			if (RegistersHeldBy == model->Skinned.get())
+				RegistersHeldBy = 0;
+			model.reset();
+			return true;
+		}
+	return false;
+}
+
+// Builds the model's program before touching the mesh: when it cannot be
+// built, the engine keeps skinning an unchanged mesh.
+SkinnedModel* Skinning::prepareModel(scene::IAnimatedMeshSceneNode* node, scene::ISkinnedMesh* mesh,
+	const std::string& name, AttachResult& result)
+{
+	SkinnedModelSetup setup;
+	setup.Lighting = node->getMaterial(0).Lighting;
+	setup.NormalizeNormals = node->getMaterial(0).NormalizeNormals;
+	setup.EngineMaterialType = node->getMaterial(0).MaterialType;
+	const bool dualQuaternionAsked = Options.Blending == Blend::DualQuaternion;
+	setup.DualQuaternions = dualQuaternionAsked && jointsStayRigid(mesh);
+	if (dualQuaternionAsked && !setup.DualQuaternions)
+		result.Notes.push_back("Some joints of the model \"" + name + "\" scale or shear, which a dual quaternion "
+			"cannot hold: hardware skinning blends this model linearly.");
+	video::IVideoDriver* driver = Device->getVideoDriver();
+	u32 joints = paletteSize(driver, setup.DualQuaternions ? DualQuaternionJointRows : AffineJointRows);
+	if (Options.PaletteLimit != 0)
+		joints = core::min_(joints, Options.PaletteLimit);
+	result.Joints = mesh->getJointCount();
+	result.PaletteSize = joints;
+	const u32 needed = core::max_(mostJointsOfATriangle(mesh), 1u);
+	if (joints < needed)
+	{
+		result.Status = AttachStatus::TriangleNeedsMoreJoints;
+		result.Notes.push_back("A triangle of the model \"" + name + "\" needs " + std::to_string(needed)
+			+ " joints, more than the " + std::to_string(joints) + " one draw holds, even in chunks: the engine "
+			"skins it.");
+		return 0;
+	}
+
+	// The palette is no larger than the model needs: a software renderer
+	// copies the whole uniform array for every draw that changes it.
+	setup.MaterialType = buildSkinningMaterial(Device, Options.ProgramFolder, core::min_(joints, mesh->getJointCount()),
+		setup, this, s32(Models.size()), result.Notes);
+	if (setup.MaterialType < 0)
+	{
+		result.Status = AttachStatus::ProgramNotBuilt;
+		return 0;
+	}
+
+	mesh->setHardwareMappingHint(scene::EHM_DYNAMIC, scene::EBT_VERTEX_AND_INDEX);
+	const std::vector<core::aabbox3df> boxes = animatedBufferBoxes(mesh);
+	const ChunkedMesh chunked = packIntoChunks(mesh, joints);
+	mesh->setHardwareSkinning(true);
+	keepAnimatedBoxes(mesh, boxes, chunked.SourceBuffers);
+	result.Status = AttachStatus::Hardware;
+	result.Blending = setup.DualQuaternions ? Blend::DualQuaternion : Blend::Linear;
+	result.Prepared = true;
+	std::unique_ptr<Model> model(new Model{ std::make_unique<SkinnedModel>(mesh, name, setup, chunked), result });
+	model->Result.Notes.clear();
+	Models.push_back(std::move(model));
+	return Models.back()->Skinned.get();
+}
+
+// The node's material array is made from the mesh buffers when its mesh is
+// set: set anew, it has a material for every chunk's buffer, which takes the
+// node's material of the buffer it was made from (the mesh buffers' own
+// materials carry the chunks' numbers).
+void Skinning::giveModelTo(scene::IAnimatedMeshSceneNode* node, const SkinnedModel& model)
+{
+	if (node->getMaterialCount() != model.mesh()->getMeshBufferCount())
+	{
+		core::array<video::SMaterial> before;
+		for (u32 i = 0; i < node->getMaterialCount(); ++i)
+			before.push_back(node->getMaterial(i));
+		const f32 speed = node->getAnimationSpeed(), frame = node->getFrameNr();
+		const s32 start = node->getStartFrame(), end = node->getEndFrame();
+		node->setMesh(model.mesh());
+		node->setAnimationSpeed(speed);
+		node->setFrameLoop(start, end);
+		node->setCurrentFrame(frame);
+		for (u32 i = 0; i < node->getMaterialCount(); ++i)
+		{
+			video::SMaterial& material = node->getMaterial(i);
+			const u32 source = model.sourceBuffer(i);
+			if (source < before.size())
+				material = before[source];
+			material.MaterialTypeParam2 = model.mesh()->getMeshBuffer(i)->getMaterial().MaterialTypeParam2;
+		}
+	}
+	for (u32 i = 0; i < node->getMaterialCount(); ++i)
+		node->getMaterial(i).MaterialType = static_cast<video::E_MATERIAL_TYPE>(model.setup().MaterialType);
+}
+
+std::vector<scene::IAnimatedMeshSceneNode*> Skinning::nodesShowing(const scene::IMesh* mesh) const
+{
+	core::array<scene::ISceneNode*> nodes;
+	Device->getSceneManager()->getSceneNodesFromType(scene::ESNT_ANIMATED_MESH, nodes);
+	std::vector<scene::IAnimatedMeshSceneNode*> showing;
+	for (u32 i = 0; i < nodes.size(); ++i)
+	{
+		scene::IAnimatedMeshSceneNode* node = static_cast<scene::IAnimatedMeshSceneNode*>(nodes[i]);
+		if (node->getMesh() == mesh)
+			showing.push_back(node);
+	}
+	return showing;
+}
+
+void Skinning::OnSetMaterial(const video::SMaterial& material)
+{
+	DrawnChunk = chunkOf(material);
+	DrawnEmissive = material.EmissiveColor;
+	DrawnAmbient = material.AmbientColor;
+}
+
+void Skinning::OnSetConstants(video::IMaterialRendererServices* services, s32 userData)
+{
+	if (userData < 0 || size_t(userData) >= Models.size() || !Models[userData]
+		|| !Models[userData]->Result.hardware())
+		return;
+	SkinnedModel& model = *Models[userData]->Skinned;
+	const c8* refused = 0;
+	if (services->getVideoDriver()->getDriverType() == video::EDT_DIRECT3D9)
+	{
+		// One set of constant registers serves every program.
+		if (RegistersHeldBy != &model)
+			model.forgetLoadedPalette();
+		RegistersHeldBy = &model;
+		refused = setDirect3D9Constants(services, model);
+	}
+	if (!refused)
+		refused = model.setPalette(services, DrawnChunk, Device->getTimer()->getRealTime(), Options.UpdateInterval,
+			Device->getTimer()->getTime());
+	if (refused)
+	{
+		report("The vertex program of the model \"" + model.name() + "\" refused its constant \"" + refused
+			+ "\": the engine skins the model instead.");
+		handToEngine(*Models[userData], AttachStatus::ConstantRefused);
+	}
+}
+
+// The transforms and, with lighting, the state the fixed-function pipeline
+// would light the vertex with; the OpenGL programs read it from the driver.
+// Returns the name of a constant the program refused, or null.
+const c8* Skinning::setDirect3D9Constants(video::IMaterialRendererServices* services, const SkinnedModel& model)
+{
+	video::IVideoDriver* driver = services->getVideoDriver();
+	core::matrix4 worldViewProj = driver->getTransform(video::ETS_PROJECTION);
+	worldViewProj *= driver->getTransform(video::ETS_VIEW);
+	worldViewProj *= driver->getTransform(video::ETS_WORLD);
+	if (!model.setConstant(services, WorldViewProjConstant, worldViewProj.pointer()))
+		return WorldViewProjConstant.Name;
+	if (!model.setup().Lighting)
+		return 0;
+
+	// Entries beyond the driver's lights stay black, and out of range.
+	f32 positions[4 * Direct3D9Lights] = {};
+	f32 colours[4 * Direct3D9Lights] = {};
+	f32 attenuations[4 * Direct3D9Lights] = {};
+	f32 ambients[4 * Direct3D9Lights] = {};
+	const u32 count = core::min_(driver->getDynamicLightCount(), Direct3D9Lights);
+	const video::SColorf materialAmbient(DrawnAmbient);
+	for (u32 e = 0; e < Direct3D9Lights; ++e)
+	{
+		f32* fade = &attenuations[4 * e];
+		if (e >= count)
+		{
+			fade[0] = 1.f;
+			fade[3] = -1.f;
+			continue;
+		}
+		const video::SLight& light = driver->getDynamicLight(e);
+		memcpy(&positions[4 * e], &light.Position.X, 3 * sizeof(f32));
+		memcpy(&colours[4 * e], &light.DiffuseColor.r, 4 * sizeof(f32));
+		// The engine gives Direct3D 9 the light's radius as its range.
+		const f32 fading[4] = { light.Attenuation.X, light.Attenuation.Y, light.Attenuation.Z, light.Radius };
+		memcpy(fade, fading, sizeof(fading));
+		const f32 ambient[4] = { light.AmbientColor.r * materialAmbient.r, light.AmbientColor.g * materialAmbient.g,
+			light.AmbientColor.b * materialAmbient.b, light.AmbientColor.a * materialAmbient.a };
+		memcpy(&ambients[4 * e], ambient, sizeof(ambient));
+	}
+	const video::SColorf emissive(DrawnEmissive);
+	const video::SColorf& scene = Device->getSceneManager()->getAmbientLight();
+	const f32 sceneColour[4] = { emissive.r + materialAmbient.r * scene.r, emissive.g + materialAmbient.g * scene.g,
+		emissive.b + materialAmbient.b * scene.b, 1.f };
+	const std::pair<const Direct3D9Constant*, const f32*> constants[] = {
+		{ &WorldConstant, driver->getTransform(video::ETS_WORLD).pointer() }, { &LightPositionConstant, positions },
+		{ &LightColourConstant, colours }, { &LightAttenuationConstant, attenuations },
+		{ &LightAmbientConstant, ambients }, { &SceneColourConstant, sceneColour } };
+	for (const auto& constant : constants)
+		if (!model.setConstant(services, *constant.first, constant.second))
+			return constant.first->Name;
+	return 0;
+}
+
+void Skinning::report(const std::string& message) const
+{
+	if (Options.Report)
+		Options.Report(message);
+	else if (Device)
+		Device->getLogger()->log(message.c_str(), ELL_WARNING);
+}
+
+// The model's nodes go back to the engine's materials and skinning, and the
+// vertices get their colour back from where it travelled: a program that
+// refuses a constant would draw the model with a stale palette.
+void Skinning::handToEngine(Model& model, AttachStatus status)
+{
+	model.Result.Status = status;
+	SkinnedModel& skinned = *model.Skinned;
+	for (scene::IAnimatedMeshSceneNode* node : nodesShowing(skinned.mesh()))
+		for (u32 i = 0; i < node->getMaterialCount(); ++i)
+			node->getMaterial(i).MaterialType = skinned.setup().EngineMaterialType;
+	core::array<scene::SSkinMeshBuffer*>& buffers = skinned.mesh()->getMeshBuffers();
+	for (u32 b = 0; b < buffers.size(); ++b)
+	{
+		for (u32 v = 0; v < buffers[b]->Vertices_Tangents.size(); ++v)
+		{
+			video::S3DVertexTangents& vertex = buffers[b]->Vertices_Tangents[v];
+			vertex.Color = video::SColorf(vertex.Binormal.X, vertex.Binormal.Y, vertex.Binormal.Z).toSColor();
+		}
+		buffers[b]->setDirty(scene::EBT_VERTEX);
+	}
+	skinned.mesh()->setHardwareSkinning(false);
+}
+} // namespace hwskin
