@@ -127,8 +127,13 @@ CrowdLayout layoutFor(u32 characters)
 int runOne(SkinningMode mode, char lighting, const char* crowd, u32 characters, u32 warmup, u32 frames,
 	const std::string& png, const std::string& animation, const std::vector<std::string>& models)
 {
-	RunOptions options = askingFor(mode, { '2', 0, lighting, strcmp(crowd, Crowds[1].Name) == 0, models });
+	RunOptions options;
+	options.DriverKey = '2';
+	options.LightingKey = lighting;
+	options.OutOfStep = strcmp(crowd, Crowds[1].Name) == 0;
+	options.Models = models;
 	options.Animation = animation;
+	options = askingFor(mode, options);
 	DemoDevice demo(options);
 	IrrlichtDevice* device = demo.device();
 	if (!device)

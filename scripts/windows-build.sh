@@ -54,7 +54,7 @@ cmake --build "$engine/build" -j "$(nproc)"
 # The model is written on this machine.
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$host" >/dev/null
-cmake --build "$host" --target dwarfgen -j "$(nproc)"
+cmake --build "$host" --target hwskin_dwarfgen -j "$(nproc)"
 
 cmake -S "$root" -B "$out/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DIRRLICHT_INCLUDE_DIR="$engine/source/include" -DIRRLICHT_LIBRARY="$engine/build/libIrrlicht.a" \

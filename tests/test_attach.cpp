@@ -1,0 +1,213 @@
+// The library as a game uses it: what attach reports, read from its result
+// (the library prints nothing), what a node's status says after a refusal
+// while drawing, forgetting a model, and a Skinning object per device that
+// lets its meshes go with the device.
+
+#include "JointPalette.h"
+#include "support/Cases.h"
+#include "support/Console.h"
+#include "support/Fixtures.h"
+#include "support/SkinningFixture.h"
+#include "support/TemporaryDirectory.h"
+
+#include <hwskin/Skinning.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace irr;
+
+namespace
+{
+enum class Mesh { Cube, NoJoints, OneJoint, FiveJointTriangle, ScaledJoint };
+
+struct AttachCase : NamedCase
+{
+	Mesh Model;
+	hwskin::SkinningOptions Options;
+	s32 MaterialType; // what the driver answers for both programs; -1: it refuses them
+	hwskin::AttachStatus Status;
+	hwskin::Blend Blending;
+	u32 Joints;
+	u32 Rows; // of a joint in the palette (0: no palette was chosen)
+	std::vector<const char*> Notes; // a part of each note, in order
+};
+
+hwskin::SkinningOptions blending(hwskin::Blend blend, u32 paletteLimit = 0)
+{
+	hwskin::SkinningOptions options;
+	options.Blending = blend;
+	options.PaletteLimit = paletteLimit;
+	return options;
+}
+
+class Attach : public SkinningTest, public ::testing::WithParamInterface<AttachCase>
+{
+protected:
+	scene::IAnimatedMeshSceneNode* make(Mesh model)
+	{
+		switch (model)
+		{
+		case Mesh::Cube:
+		{
+			scene::IMesh* cube = Real->getSceneManager()->getGeometryCreator()->createCubeMesh();
+			scene::SAnimatedMesh* animated = new scene::SAnimatedMesh(cube);
+			cube->drop();
+			scene::IAnimatedMeshSceneNode* node = Real->getSceneManager()->addAnimatedMeshSceneNode(animated);
+			animated->drop();
+			return node;
+		}
+		case Mesh::NoJoints:
+			return makeNode(0, {});
+		case Mesh::OneJoint:
+			return makeNode(1, { { 0, 0, 0 } });
+		case Mesh::FiveJointTriangle:
+			return makeNode(5, { { 0, 0, 0, 0.5f }, { 1, 0, 0, 0.5f }, { 2, 0, 1, 0.5f }, { 3, 0, 1, 0.5f }, { 4, 0, 2 } });
+		case Mesh::ScaledJoint:
+		{
+			scene::IAnimatedMeshSceneNode* node = makeNode(2, { { 0, 0, 0 }, { 1, 0, 1 } });
+			skinnedMesh(node)->getAllJoints()[1]->GlobalAnimatedMatrix.setScale(core::vector3df(1, 1.1f, 1));
+			return node;
+		}
+		}
+		return 0;
+	}
+};
+} // namespace
+
+TEST_P(Attach, ReportsWhoDrawsTheNodeAndWhyInItsResult)
+{
+	const AttachCase& c = GetParam();
+	Device->Driver.Gpu.MaterialType = c.MaterialType;
+	Device->Driver.Gpu.AssemblyMaterialType = c.MaterialType;
+	scene::IAnimatedMeshSceneNode* node = make(c.Model);
+	const video::E_MATERIAL_TYPE before = node->getMaterial(0).MaterialType;
+	hwskin::Skinning* skinning = hwskin::createSkinning(Device, c.Options);
+	hwskin::AttachResult result;
+	const std::string printed = printedBy([&] {
+		EXPECT_EQ("", errorsOf([&] { result = skinning->attach(node); })) << "the library prints nothing";
+	});
+	EXPECT_EQ("", printed) << "the library prints nothing";
+
+	EXPECT_EQ(c.Status, result.Status);
+	EXPECT_EQ(c.Status == hwskin::AttachStatus::Hardware, result.hardware());
+	EXPECT_EQ(result.hardware(), result.Prepared);
+	EXPECT_EQ(c.Joints, result.Joints);
+	const u32 paletteSize = c.Rows == 0 ? 0 : c.Options.PaletteLimit ? c.Options.PaletteLimit : direct3D9PaletteSize(c.Rows);
+	EXPECT_EQ(paletteSize, result.PaletteSize);
+	if (result.hardware())
+	{
+		EXPECT_EQ(c.Blending, result.Blending);
+	}
+	ASSERT_EQ(c.Notes.size(), result.Notes.size());
+	for (size_t n = 0; n < c.Notes.size(); ++n)
+		EXPECT_NE(std::string::npos, result.Notes[n].find(c.Notes[n])) << result.Notes[n];
+
+	// The node wears what the result says, and its status says the same.
+	EXPECT_EQ(result.hardware() ? video::E_MATERIAL_TYPE(c.MaterialType) : before, node->getMaterial(0).MaterialType);
+	const hwskin::AttachResult status = skinning->status(node);
+	EXPECT_EQ(result.hardware() ? c.Status : hwskin::AttachStatus::NotAttached, status.Status);
+	EXPECT_FALSE(status.Prepared) << "only the attach that prepares the model says so";
+	skinning->drop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Attach, ::testing::Values(
+	AttachCase{ { "Linear" }, Mesh::OneJoint, blending(hwskin::Blend::Linear), 30, hwskin::AttachStatus::Hardware,
+		hwskin::Blend::Linear, 1, AffineJointRows, {} },
+	AttachCase{ { "DualQuaternion" }, Mesh::OneJoint, blending(hwskin::Blend::DualQuaternion), 30,
+		hwskin::AttachStatus::Hardware, hwskin::Blend::DualQuaternion, 1, DualQuaternionJointRows, {} },
+	AttachCase{ { "NotASkinnedMesh" }, Mesh::Cube, blending(hwskin::Blend::Linear), 30,
+		hwskin::AttachStatus::NotSkinnedMesh, hwskin::Blend::Linear, 0, 0, { "is not a skinned mesh" } },
+	AttachCase{ { "NoJoints" }, Mesh::NoJoints, blending(hwskin::Blend::Linear), 30, hwskin::AttachStatus::NoJoints,
+		hwskin::Blend::Linear, 0, 0, { "has no joints" } },
+	AttachCase{ { "TriangleNeedsMoreJointsThanAPalette" }, Mesh::FiveJointTriangle,
+		blending(hwskin::Blend::Linear, 3), 30, hwskin::AttachStatus::TriangleNeedsMoreJoints, hwskin::Blend::Linear,
+		5, AffineJointRows, { "needs 5 joints, more than the 3 one draw holds" } },
+	AttachCase{ { "ProgramsRefusedByTheDriver" }, Mesh::OneJoint, blending(hwskin::Blend::Linear), -1,
+		hwskin::AttachStatus::ProgramNotBuilt, hwskin::Blend::Linear, 1, AffineJointRows,
+		{ "\"HWSkin.hlsl\" could not be built: its vs.2.0 assembly twin", "\"HWSkin.vsh\" could not be built" } },
+	AttachCase{ { "DualQuaternionOnAJointThatScales" }, Mesh::ScaledJoint, blending(hwskin::Blend::DualQuaternion),
+		30, hwskin::AttachStatus::Hardware, hwskin::Blend::Linear, 2, AffineJointRows, { "scale or shear" } }),
+	caseName<AttachCase>);
+
+// A vertex program that refuses a constant while drawing hands its model
+// back to the engine: the game hears it through its report, and the node's
+// status says so.
+TEST_F(SkinningTest, ARefusalWhileDrawingIsReportedAndShowsInTheStatus)
+{
+	std::vector<std::string> reported;
+	hwskin::SkinningOptions options;
+	options.Report = [&](const std::string& message) { reported.push_back(message); };
+	hwskin::Skinning* skinning = hwskin::createSkinning(Device, options);
+	scene::IAnimatedMeshSceneNode* node = makeNode(1, { { 0, 0, 0 } });
+	ASSERT_TRUE(skinning->attach(node).hardware());
+
+	RecordingServices services(&Device->Driver);
+	services.Refused.insert("JointTransform");
+	Device->Timer.RealTime = 1000;
+	EXPECT_EQ("", errorsOf([&] { skinning->OnSetConstants(&services, 0); }));
+	ASSERT_EQ(1u, reported.size());
+	EXPECT_NE(std::string::npos, reported[0].find("refused its constant \"JointTransform\"")) << reported[0];
+	EXPECT_EQ(hwskin::AttachStatus::ConstantRefused, skinning->status(node).Status);
+	EXPECT_EQ(hwskin::AttachStatus::ConstantRefused, skinning->attach(node).Status) << "not prepared again";
+	EXPECT_EQ(video::EMT_SOLID, node->getMaterial(0).MaterialType);
+	skinning->drop();
+}
+
+// Forgetting a model gives its nodes back to the engine, as loaded, and lets
+// the mesh go.
+TEST_F(SkinningTest, AForgottenModelIsTheEnginesAgainAndItsMeshIsReleased)
+{
+	hwskin::Skinning* skinning = hwskin::createSkinning(Device);
+	scene::IAnimatedMeshSceneNode* node = makeNode(1, { { 0, 0, 0 } }, 4, 1, video::SColor(255, 204, 102, 51));
+	scene::IAnimatedMeshSceneNode* clone = static_cast<scene::IAnimatedMeshSceneNode*>(node->clone());
+	scene::ISkinnedMesh* mesh = skinnedMesh(node);
+	const s32 held = mesh->getReferenceCount();
+	ASSERT_TRUE(skinning->attach(node).hardware());
+	EXPECT_EQ(held + 1, mesh->getReferenceCount()) << "the library holds the mesh";
+
+	EXPECT_TRUE(skinning->forget(mesh));
+	EXPECT_EQ(held, mesh->getReferenceCount()) << "and lets it go";
+	for (scene::IAnimatedMeshSceneNode* shown : { node, clone })
+	{
+		EXPECT_EQ(video::EMT_SOLID, shown->getMaterial(0).MaterialType);
+		EXPECT_EQ(hwskin::AttachStatus::NotAttached, skinning->status(shown).Status);
+	}
+	EXPECT_EQ(video::SColor(255, 204, 102, 51).color, colour(node, 0)) << "the vertices' own colour is back";
+	EXPECT_FALSE(uploadsPalette(draw(100))) << "its material draws nothing of the library's";
+	EXPECT_FALSE(skinning->forget(mesh)) << "once";
+	skinning->drop();
+}
+
+// A game that makes and drops its device, as games do to change renderer or
+// window, keeps nothing of the last device's: the Skinning object goes with
+// the device, and the meshes it held with it.
+TEST(SkinningPerDevice, LetsItsMeshesGoWithTheDevice)
+{
+	TemporaryDirectory directory;
+	const std::string file = directory.file("tube.x").string();
+	writeFile(file, xfile::toText(bendingTube()));
+	for (int cycle = 0; cycle < 3; ++cycle)
+	{
+		IrrlichtDevice* device = createDevice(video::EDT_OPENGL, core::dimension2du(64, 64));
+		ASSERT_TRUE(device) << "no OpenGL display";
+		device->getLogger()->setLogLevel(ELL_NONE);
+		scene::IAnimatedMesh* mesh = device->getSceneManager()->getMesh(file.c_str());
+		ASSERT_TRUE(mesh);
+		mesh->grab();
+		scene::IAnimatedMeshSceneNode* node = device->getSceneManager()->addAnimatedMeshSceneNode(mesh);
+		hwskin::Skinning* skinning = hwskin::createSkinning(device);
+		ASSERT_TRUE(skinning->attach(node).hardware());
+		skinning->drop();
+		device->getVideoDriver()->beginScene(true, true, video::SColor(255, 0, 0, 0));
+		device->getSceneManager()->drawAll();
+		device->getVideoDriver()->endScene();
+		device->closeDevice();
+		device->run();
+		device->drop();
+		EXPECT_EQ(1, mesh->getReferenceCount()) << "cycle " << cycle << ": only the test holds the mesh";
+		mesh->drop();
+	}
+}
