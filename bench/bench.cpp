@@ -53,6 +53,7 @@
 #endif
 
 using namespace irr;
+using namespace hwskin;
 
 namespace
 {

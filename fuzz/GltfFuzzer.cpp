@@ -7,6 +7,7 @@
 #include <irrlicht.h>
 
 using namespace irr;
+using namespace hwskin;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

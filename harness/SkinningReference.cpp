@@ -3,6 +3,7 @@
 #include "DualQuaternion.h"
 
 using namespace irr;
+using namespace hwskin;
 
 SkinnedVertices skinLinear(const BindPose& pose, const JointMatrices& joints)
 {

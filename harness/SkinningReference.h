@@ -17,7 +17,7 @@ struct BindPose
 {
 	std::vector<irr::core::vector3df> Positions;
 	std::vector<irr::core::vector3df> Normals;
-	std::vector<std::vector<JointInfluence>> Influences;
+	std::vector<std::vector<hwskin::JointInfluence>> Influences;
 };
 
 struct SkinnedVertices

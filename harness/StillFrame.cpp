@@ -8,6 +8,7 @@
 #include <thread>
 
 using namespace irr;
+using namespace hwskin;
 
 video::IImage* drawStill(IrrlichtDevice* device, u32 timeMs, bool outOfStep, f32 progress)
 {

@@ -18,6 +18,7 @@
 #include <vector>
 
 using namespace irr;
+using namespace hwskin;
 
 namespace
 {

@@ -15,6 +15,7 @@
 #include <filesystem>
 
 using namespace irr;
+using namespace hwskin;
 namespace fs = std::filesystem;
 
 namespace

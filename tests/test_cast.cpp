@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace irr;
+using namespace hwskin;
 
 namespace
 {

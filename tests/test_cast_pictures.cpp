@@ -23,6 +23,7 @@
 #include <vector>
 
 using namespace irr;
+using namespace hwskin;
 
 namespace
 {

@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 using namespace irr;
+using namespace hwskin;
 namespace fs = std::filesystem;
 
 namespace

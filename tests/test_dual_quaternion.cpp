@@ -14,6 +14,7 @@
 #include <cmath>
 
 using namespace irr;
+using namespace hwskin;
 
 namespace
 {

@@ -20,6 +20,7 @@
 #include <GL/gl.h>
 
 using namespace irr;
+using namespace hwskin;
 
 namespace
 {

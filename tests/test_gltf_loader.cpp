@@ -19,6 +19,7 @@
 #include <fstream>
 
 using namespace irr;
+using namespace hwskin;
 namespace fs = std::filesystem;
 
 namespace

@@ -19,6 +19,7 @@
 #include <thread>
 
 using namespace irr;
+using namespace hwskin;
 
 namespace
 {

@@ -25,6 +25,7 @@
 #include <thread>
 
 using namespace irr;
+using namespace hwskin;
 namespace fs = std::filesystem;
 
 namespace

@@ -24,6 +24,7 @@
 #include <vector>
 
 using namespace irr;
+using namespace hwskin;
 
 namespace
 {

@@ -20,6 +20,7 @@
 #include <sstream>
 
 using namespace irr;
+using namespace hwskin;
 
 
 TEST(HWSkinCBInstance, IsMadeOnceAndShared)

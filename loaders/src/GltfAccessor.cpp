@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace hwskin
+{
 namespace
 {
 // An accessor without a buffer view is all zeros; it costs no file space,
@@ -139,3 +141,4 @@ bool AccessorReader::read(int index, std::initializer_list<int> types,
 				= numberAt(start + e * stride + size_t(c) * bytes, accessor.componentType, accessor.normalized);
 	return true;
 }
+} // namespace hwskin

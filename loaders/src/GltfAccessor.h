@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace hwskin
+{
 // An accessor's elements: Count elements of Components numbers each, one
 // after another. Integers are kept as they are, or mapped to 0..1 (-1..1
 // when signed) when the accessor says they are normalised.
@@ -37,3 +39,4 @@ private:
 	const tinygltf::Model& Model;
 	size_t Budget;
 };
+} // namespace hwskin

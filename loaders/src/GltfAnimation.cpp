@@ -6,6 +6,8 @@
 
 using namespace irr;
 
+namespace hwskin
+{
 namespace
 {
 enum class Path
@@ -219,3 +221,4 @@ bool sampleAnimation(const tinygltf::Model& model, const tinygltf::Animation& an
 	}
 	return true;
 }
+} // namespace hwskin

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace hwskin
+{
 // A node's translation, rotation (x, y, z, w, a unit quaternion) and scale, in
 // glTF's coordinate system.
 struct NodePose
@@ -45,3 +47,4 @@ const size_t MaxAnimationPoses = size_t(1) << 22;
 bool sampleAnimation(const tinygltf::Model& model, const tinygltf::Animation& animation,
 	const std::vector<bool>& animated, const std::vector<NodePose>& rest, AccessorReader& reader,
 	std::vector<NodeTrack>& tracks, std::string& problem, std::set<std::string>& notes);
+} // namespace hwskin

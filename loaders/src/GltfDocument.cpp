@@ -8,6 +8,8 @@
 #include <fstream>
 #include <memory>
 
+namespace hwskin
+{
 namespace
 {
 // Only regular files of a sane size are read: a name may point at a device
@@ -165,3 +167,4 @@ bool readGltfDocument(const std::string& fileName, const std::vector<unsigned ch
 	}
 	return true;
 }
+} // namespace hwskin

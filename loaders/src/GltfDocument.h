@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace hwskin
+{
 // The largest file the loader reads, model, buffer or image (bytes).
 const size_t MaxGltfFileBytes = size_t(1) << 30;
 
@@ -22,3 +24,4 @@ const int MaxGltfNesting = 64;
 // the file cannot be read as glTF.
 bool readGltfDocument(const std::string& fileName, const std::vector<unsigned char>& bytes,
 	tinygltf::Model& model, std::string& problem, std::vector<std::string>& notes);
+} // namespace hwskin

@@ -11,6 +11,8 @@
 
 using namespace irr;
 
+namespace hwskin
+{
 namespace
 {
 // The most numbers the loader reads from a model's buffers, over all
@@ -388,3 +390,4 @@ scene::IAnimatedMesh* GltfMeshLoader::createMesh(io::IReadFile* file)
 	}
 	return builder.release();
 }
+} // namespace hwskin

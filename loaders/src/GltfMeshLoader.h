@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace hwskin
+{
 class GltfMeshLoader : public irr::scene::IMeshLoader
 {
 public:
@@ -44,4 +46,4 @@ private:
 // The engine's frames per glTF second: its default animation speed, so that
 // the engine plays the model at its own pace.
 const irr::f32 GltfFramesPerSecond = 25;
-
+} // namespace hwskin

@@ -6,6 +6,8 @@
 
 using namespace irr;
 
+namespace hwskin
+{
 namespace
 {
 // The node's own pose, or its matrix: a node has one or the other.
@@ -127,3 +129,4 @@ bool readNodeTree(const tinygltf::Model& model, NodeTree& tree, std::string& pro
 	}
 	return true;
 }
+} // namespace hwskin

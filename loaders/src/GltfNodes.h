@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace hwskin
+{
 // The most nodes, and the deepest chain of them, the loader takes: the
 // engine walks its joints recursively, and compares every pair of them.
 const size_t MaxNodes = 4096;
@@ -29,3 +31,4 @@ struct NodeTree
 // for children that do not exist, a node with two parents, a cycle, or too
 // many or too deep nodes.
 bool readNodeTree(const tinygltf::Model& model, NodeTree& tree, std::string& problem);
+} // namespace hwskin

@@ -5,6 +5,8 @@
 
 using namespace irr;
 
+namespace hwskin
+{
 namespace
 {
 const auto Floats = { TINYGLTF_COMPONENT_TYPE_FLOAT };
@@ -224,3 +226,4 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
 		computeNormals(data.Vertices, data.Triangles);
 	return skinJoints == 0 || readSkin(primitive, count, skinJoints, reader, data.Skin, problem);
 }
+} // namespace hwskin

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace hwskin
+{
 // One joint's pull on a vertex; Joint counts in the skin's joint list.
 struct Influence
 {
@@ -50,3 +52,4 @@ irr::video::SColorf baseColourOf(const tinygltf::Model& model, int index);
 // The four strongest of `pulls` (of equal ones the earlier), their weights
 // scaled to sum to 1; none when they sum to 0.
 Influences strongestFour(std::vector<Influence> pulls);
+} // namespace hwskin

@@ -8,6 +8,8 @@
 
 #include <irrlicht.h>
 
+namespace hwskin
+{
 // A point or direction.
 inline irr::core::vector3df engineVector(const irr::f32 v[3])
 {
@@ -49,3 +51,4 @@ inline irr::core::matrix4 engineTransform(const NodePose& pose)
 	m.setTranslation(engineVector(pose.Translation));
 	return m;
 }
+} // namespace hwskin

@@ -7,6 +7,9 @@
 
 #include <cstdio>
 
+namespace hwskin
+{
+
 // Windows: the command line is quoted plainly (no argument here holds a
 // quote), the output goes through a pipe read once the child has ended, which
 // holds for the few lines the children of this program print.
@@ -104,6 +107,8 @@ std::string thisProgram()
 	return std::string(path, length);
 }
 
+} // namespace hwskin
+
 #else
 
 #include <cerrno>
@@ -120,6 +125,8 @@ std::string thisProgram()
 
 extern char** environ;
 
+namespace hwskin
+{
 ChildResult runChild(const std::vector<std::string>& arguments, double seconds)
 {
 	ChildResult result;
@@ -217,4 +224,5 @@ std::string thisProgram()
 	return length > 0 ? std::string(path, size_t(length)) : std::string();
 }
 
+} // namespace hwskin
 #endif

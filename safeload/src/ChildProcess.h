@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace hwskin
+{
 struct ChildResult
 {
 	enum Ending { NotStarted, Exited, Signalled, TimedOut };
@@ -35,3 +37,4 @@ void limitMemory(std::size_t bytes);
 
 // The path of the running program, for starting it again as a child.
 std::string thisProgram();
+} // namespace hwskin

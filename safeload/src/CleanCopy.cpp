@@ -12,6 +12,8 @@
 
 using namespace irr;
 
+namespace hwskin
+{
 namespace
 {
 bool finite(std::initializer_list<f32> values)
@@ -409,3 +411,4 @@ void restoreNumbers(scene::IAnimatedMesh* mesh, const std::string& copy)
 			std::memcpy(&r.W, next + 12, sizeof(f32));
 		}
 }
+} // namespace hwskin

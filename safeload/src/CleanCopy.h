@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace hwskin
+{
 // The copies of the textures a model uses: the file the copy names, by the
 // name of the texture the engine made.
 using TextureFiles = std::map<std::string, std::string>;
@@ -46,3 +48,4 @@ void restoreNumbers(irr::scene::IAnimatedMesh* mesh, const std::string& copy);
 // back as the very numbers the copy holds: its text reader is quick rather
 // than exact, and misreads some.
 std::string copyBytes(const xfile::Model& model);
+} // namespace hwskin

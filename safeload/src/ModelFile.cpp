@@ -5,6 +5,8 @@
 
 using namespace irr;
 
+namespace hwskin
+{
 bool isCutShort(io::IFileSystem* fileSystem, const io::path& name)
 {
 	io::IReadFile* file = fileSystem->createAndOpenFile(name);
@@ -33,3 +35,4 @@ bool isCutShort(io::IFileSystem* fileSystem, const io::path& name)
 	}
 	return depth != 0 || quoted;
 }
+} // namespace hwskin

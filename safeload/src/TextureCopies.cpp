@@ -2,6 +2,8 @@
 
 using namespace irr;
 
+namespace hwskin
+{
 TextureCopies::TextureCopies(video::IVideoDriver* driver) : Driver(driver)
 {
 }
@@ -70,3 +72,4 @@ bool TextureCopies::write(const std::string& folder, TextureFiles& files, std::s
 	}
 	return true;
 }
+} // namespace hwskin

@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 
+namespace hwskin
+{
 class TextureCopies : public irr::video::IImageLoader
 {
 public:
@@ -33,3 +35,4 @@ private:
 	mutable std::map<std::string, irr::video::IImage*> Images; // by file name
 	mutable std::set<std::string> Unread; // tried once is enough
 };
+} // namespace hwskin

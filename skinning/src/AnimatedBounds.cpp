@@ -2,6 +2,8 @@
 
 using namespace irr;
 
+namespace hwskin
+{
 namespace
 {
 // Each buffer's box at one frame, its vertices moved from `bindPose` as the
@@ -112,3 +114,4 @@ void keepAnimatedBoxes(scene::ISkinnedMesh* mesh, const std::vector<core::aabbox
 	}
 	mesh->setBoundingBox(all);
 }
+} // namespace hwskin

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace hwskin
+{
 // Each mesh buffer's box over the whole animation, as the engine's skinning
 // moves it: the union of its boxes at every half frame. Records naming a
 // buffer or vertex that does not exist are skipped. Leaves the mesh in its
@@ -23,3 +25,4 @@ irr::core::aabbox3df skinnedBoxAt(irr::scene::ISkinnedMesh* mesh, irr::f32 frame
 // their union. The engine keeps them as long as it does not skin the mesh.
 void keepAnimatedBoxes(irr::scene::ISkinnedMesh* mesh, const std::vector<irr::core::aabbox3df>& boxes,
 	const std::vector<irr::u32>& sourceBuffers);
+} // namespace hwskin

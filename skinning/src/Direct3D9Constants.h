@@ -6,6 +6,8 @@
 
 #include <irrlicht.h>
 
+namespace hwskin
+{
 struct Direct3D9Constant
 {
 	const char* Name;
@@ -36,3 +38,4 @@ const irr::u32 Direct3D9LiteralRegisters = 4;
 
 // The joint palette, to the end of the 256 registers.
 const Direct3D9Constant PaletteConstant = { "JointTransform", 44, 0 };
+} // namespace hwskin

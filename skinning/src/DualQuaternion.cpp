@@ -4,6 +4,8 @@
 
 using namespace irr;
 
+namespace hwskin
+{
 namespace
 {
 // Element (row, column) of the 3x3 part that transformVect applies as
@@ -153,3 +155,4 @@ DualQuaternion normalised(const DualQuaternion& sum)
 	}
 	return unit;
 }
+} // namespace hwskin

@@ -12,6 +12,8 @@
 
 #include <irrlicht.h>
 
+namespace hwskin
+{
 struct DualQuaternion
 {
 	irr::f32 Real[4];
@@ -57,3 +59,4 @@ void addWeighted(DualQuaternion& sum, const DualQuaternion& motion, irr::f32 wei
 // the real part, which a sum usually gains, moves nothing in transformPoint,
 // so it is left in.)
 DualQuaternion normalised(const DualQuaternion& sum);
+} // namespace hwskin

@@ -14,6 +14,8 @@
 
 using namespace irr;
 
+namespace hwskin
+{
 namespace
 {
 // vs_2_0: 256 registers, of which the transforms and the lighting take those
@@ -67,3 +69,4 @@ std::string withPaletteSize(const std::string& program, u32 joints, bool dualQua
 		return program + "\n" + define;
 	return program.substr(0, secondLine) + define + "#line 2\n" + program.substr(secondLine);
 }
+} // namespace hwskin

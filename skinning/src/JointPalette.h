@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace hwskin
+{
 // Rows of four floats that one joint takes in the palette: an affine joint
 // matrix needs three (its fourth row is always 0, 0, 0, 1).
 const irr::u32 AffineJointRows = 3;
@@ -40,3 +42,4 @@ irr::u32 paletteSize(irr::video::IVideoDriver* driver, irr::u32 rowsPerJoint);
 // numbers.
 std::string withPaletteSize(const std::string& program, irr::u32 joints, bool dualQuaternion = false,
 	bool lighting = false, bool normalizeNormals = false);
+} // namespace hwskin

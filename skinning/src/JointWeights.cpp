@@ -2,6 +2,8 @@
 
 using namespace irr;
 
+namespace hwskin
+{
 std::vector<std::vector<std::vector<JointInfluence>>> influencesOf(scene::ISkinnedMesh* mesh)
 {
 	const u32 bufferCount = mesh->getMeshBufferCount();
@@ -18,3 +20,4 @@ std::vector<std::vector<std::vector<JointInfluence>>> influencesOf(scene::ISkinn
 		}
 	return influences;
 }
+} // namespace hwskin

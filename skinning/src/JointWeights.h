@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace hwskin
+{
 // One joint's pull on a vertex: the joint's index and weight.
 struct JointInfluence
 {
@@ -16,3 +18,4 @@ struct JointInfluence
 // Each vertex's influences, buffer by buffer, in joint order; weight records
 // naming a buffer or vertex that does not exist are skipped.
 std::vector<std::vector<std::vector<JointInfluence>>> influencesOf(irr::scene::ISkinnedMesh* mesh);
+} // namespace hwskin

@@ -7,6 +7,8 @@
 
 using namespace irr;
 
+namespace hwskin
+{
 namespace
 {
 // Joint numbers go into the colour channels in this order.
@@ -257,3 +259,4 @@ ChunkedMesh packIntoChunks(scene::ISkinnedMesh* mesh, u32 paletteSize)
 	followCopies(mesh, copies);
 	return chunked;
 }
+} // namespace hwskin

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace hwskin
+{
 // The chunks of a mesh packed for a palette of a limited size.
 struct ChunkedMesh
 {
@@ -42,3 +44,4 @@ ChunkedMesh packIntoChunks(irr::scene::ISkinnedMesh* mesh, irr::u32 paletteSize)
 // The most joints one triangle's vertices are pulled by (each vertex by its
 // strongest four): no smaller palette draws the mesh, even in chunks.
 irr::u32 mostJointsOfATriangle(irr::scene::ISkinnedMesh* mesh);
+} // namespace hwskin

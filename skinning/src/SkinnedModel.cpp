@@ -8,6 +8,8 @@
 
 using namespace irr;
 
+namespace hwskin
+{
 namespace
 {
 // A chunk number no chunk has.
@@ -153,3 +155,4 @@ u32 SkinnedModel::jointRows() const
 {
 	return Setup.DualQuaternions ? DualQuaternionJointRows : AffineJointRows;
 }
+} // namespace hwskin

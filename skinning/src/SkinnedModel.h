@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace hwskin
+{
 struct Direct3D9Constant;
 
 // How a model's vertex program is built and fed.
@@ -109,3 +111,4 @@ private:
 	bool MixedThisFrame;
 	bool MixedLastFrame;
 };
+} // namespace hwskin

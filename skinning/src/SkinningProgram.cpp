@@ -9,6 +9,8 @@
 
 using namespace irr;
 
+namespace hwskin
+{
 namespace
 {
 const c8* const EngineSkins = "the engine skins the crowd instead";
@@ -88,3 +90,4 @@ s32 buildSkinningMaterial(IrrlichtDevice* device, const io::path& folder, u32 pa
 	setup.AssemblyProgram = true;
 	return buildProgram(device, folder, "HWSkin.vsh", 0, paletteSize, setup, callback, userData, EngineSkins, notes);
 }
+} // namespace hwskin

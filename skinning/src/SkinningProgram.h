@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace hwskin
+{
 struct SkinnedModelSetup;
 
 // Builds the skinning material for a model set up as `setup` (its blend and
@@ -20,3 +22,4 @@ struct SkinnedModelSetup;
 irr::s32 buildSkinningMaterial(irr::IrrlichtDevice* device, const irr::io::path& folder, irr::u32 paletteSize,
 	SkinnedModelSetup& setup, irr::video::IShaderConstantSetCallBack* callback, irr::s32 userData,
 	std::vector<std::string>& notes);
+} // namespace hwskin

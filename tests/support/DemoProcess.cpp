@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <X11/Xlib.h>
 
+using namespace hwskin;
+
 namespace
 {
 std::string xwin(const std::string& environment, const std::string& arguments)

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 using namespace irr;
+using namespace hwskin;
 
 double differingFraction(video::IImage* a, video::IImage* b, u32 tolerance)
 {

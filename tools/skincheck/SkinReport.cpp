@@ -7,6 +7,7 @@
 #include <vector>
 
 using namespace irr;
+using namespace hwskin;
 
 namespace
 {

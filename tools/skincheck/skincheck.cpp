@@ -28,6 +28,7 @@
 #include <string>
 
 using namespace irr;
+using namespace hwskin;
 
 namespace
 {

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-class SkinnedModel;
-
 namespace hwskin
 {
+class SkinnedModel;
+
 // How a vertex's joints are blended: linearly, as the engine does, or as
 // dual quaternions, which keep twisting limbs round.
 enum class Blend { Linear, DualQuaternion };
