@@ -228,7 +228,7 @@ TEST_F(LoaderTest, WhatCannotBeShownIsNamedInOneLine)
 {
 	hand::Files files = hand::twoJointModel();
 	replace(files.Json, "\"scene\": 0,", "\"scene\": 0,\n"
-		"  \"extensionsUsed\": [\"KHR_draco_mesh_compression\"], \"extensionsRequired\": [\"KHR_draco_mesh_compression\"],\n"
+		"  \"extensionsUsed\": [\"KHR_draco_mesh_compression\"],\n"
 		"  \"materials\": [{\"pbrMetallicRoughness\": {\"baseColorTexture\": {\"index\": 0}}}],\n"
 		"  \"textures\": [{\"source\": 0}], \"images\": [{\"uri\": \"gone.png\"}],");
 	replace(files.Json, "\"indices\": 5}", "\"indices\": 5, \"material\": 0, \"targets\": [{\"POSITION\": 0}]}");
@@ -242,9 +242,38 @@ TEST_F(LoaderTest, WhatCannotBeShownIsNamedInOneLine)
 	EXPECT_EQ(nullptr, mesh->getMeshBuffer(0)->getMaterial().getTexture(0)) << "drawn without its image";
 	const std::string line = "The character model \"" + Directory.file("more.gltf").string()
 		+ "\" has what this program cannot show, which is left out: a second set of texture coordinates; "
-		  "image 0 (\"gone.png\") is missing or cannot be decoded; morph targets; "
-		  "the required extension KHR_draco_mesh_compression.\n";
+		  "image 0 (\"gone.png\") is missing or cannot be decoded; morph targets.\n";
 	EXPECT_EQ(line, errors);
+}
+
+// A URI is percent-decoded, '+' kept as itself, and may name any file in
+// the model's folder or below.
+TEST_F(LoaderTest, BufferUrisNameFilesInTheModelsFolder)
+{
+	const struct
+	{
+		const char* Uri;
+		const char* File; // where the buffer is, in the model's folder
+	} cases[] = {
+		{ "two+one.bin", "two+one.bin" },
+		{ "two%2Bone.bin", "two+one.bin" },
+		{ "with%20space.bin", "with space.bin" },
+		{ "sub/two.bin", "sub/two.bin" },
+		{ "sub%2Ftwo.bin", "sub/two.bin" },
+		{ "sub/../two.bin", "two.bin" },
+	};
+	fs::create_directory(Directory.file("sub"));
+	for (const auto& c : cases)
+	{
+		const hand::Files files = hand::twoJointModel(c.Uri);
+		writeFile(Directory.file("uri.gltf"), files.Json);
+		writeFile(Directory.file(c.File), files.Buffer);
+		std::string errors;
+		scene::ISkinnedMesh* mesh = load(Directory.file("uri.gltf"), "", &errors);
+		EXPECT_TRUE(mesh && mesh->getMeshBuffer(0)->getVertexCount() == 4) << c.Uri << ": " << errors;
+		fs::remove(Directory.file(c.File));
+		Device->getSceneManager()->getMeshCache()->clear();
+	}
 }
 
 TEST_F(LoaderTest, SeveralAnimationsAreListedAndAnUnknownNameIsRefused)

@@ -74,8 +74,6 @@ bool MeshBuilder::build(const std::string& animation)
 	if (!readNodeTree(Model, Tree, Problem) || !readSkins() || !addJoints() || !addMeshes()
 		|| !addAnimation(animation))
 		return false;
-	for (const std::string& extension : Model.extensionsRequired)
-		Notes.insert("the required extension " + extension.substr(0, 100));
 	Mesh->setAnimationSpeed(GltfFramesPerSecond);
 	Mesh->finalize();
 	// Set after finalize(), which takes an identity matrix for one not given

@@ -14,9 +14,10 @@
 // place them; animation channels move only the skins' joints.
 //
 // What the engine cannot show (morph targets, a second set of texture
-// coordinates, extensions the model requires, primitives of points or
-// lines, missing images) is named in one line on standard error, and the
-// rest loads. A damaged file is named on standard error with what is wrong
+// coordinates, primitives of points or lines, missing images) is named in
+// one line on standard error, and the rest loads. A model that requires an
+// extension (the loader reads none), or names a file outside its own folder,
+// is refused as a damaged one is. A damaged file is named on standard error with what is wrong
 // in it, and no mesh is returned; no input makes the loader read outside its
 // data, allocate without bound or run for long.
 #pragma once
