@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 using namespace irr;
@@ -165,6 +166,36 @@ INSTANTIATE_TEST_SUITE_P(Keys, FormulaPose, ::testing::Values(
 	PoseCase{ { "StepAtItsKey" }, "Wave", 1.f, 1e-4f },
 	PoseCase{ { "CubicAtASample" }, "Jump", 0.5f, 1e-4f },
 	PoseCase{ { "CubicBetweenSamples" }, "Jump", 0.3f, 5e-3f }), caseName<PoseCase>);
+
+// The engine loops a clip from frame 0 to one frame before its frame count,
+// which it rounds down from the last key's frame: the loop must still reach
+// the last key's time and pose, wherever it falls between frames and however
+// short the clip, and end within a frame of it.
+TEST_F(LoaderTest, TheLoopReachesTheLastKey)
+{
+	int made = 0;
+	for (const float end : { 1.f, 0.98f, 0.05f, 0.03f })
+	{
+		hand::Files files = hand::twoJointModel();
+		memcpy(&files.Buffer[files.Views[7].first + sizeof(float)], &end, sizeof end); // the last key time
+		replace(files.Json, "\"max\": [1]", "\"max\": [" + std::to_string(end) + "]");
+		const fs::path file = Directory.file(("end" + std::to_string(made++) + ".gltf").c_str());
+		writeFile(file, files.Json);
+		writeFile(Directory.file("two.bin"), files.Buffer);
+		scene::ISkinnedMesh* mesh = load(file);
+		ASSERT_TRUE(mesh);
+		scene::IAnimatedMeshSceneNode* node = Device->getSceneManager()->addAnimatedMeshSceneNode(mesh);
+		const f32 lastKey = end * 25.f;
+		EXPECT_GE(f32(node->getEndFrame()), lastKey) << end << " s";
+		EXPECT_LT(f32(node->getEndFrame()), lastKey + 1) << end << " s";
+		mesh->animateMesh(f32(node->getEndFrame()), 1.f);
+		mesh->skinMesh();
+		for (u32 v = 0; v < 4; ++v)
+			EXPECT_TRUE(inEngine(specifiedPosition(int(v), "Wave", 1.f)).equals(mesh->getMeshBuffer(0)->getPosition(v), 1e-4f))
+				<< "vertex " << v << " at the end of a clip of " << end << " s";
+		node->remove();
+	}
+}
 
 // A mesh without a skin on a node below a joint follows the joint rigidly:
 // at its node's global transform.

@@ -6,6 +6,7 @@
 #include "GltfSpace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -55,6 +56,8 @@ private:
 	bool addMeshes();
 	bool addPrimitive(const PrimitiveData& data, const video::SMaterial& material, int node, int skin);
 	bool addAnimation(const std::string& name);
+	// A position, rotation and scale key of `joint` at `frame`.
+	void addKeys(scene::ISkinnedMesh::SJoint* joint, f32 frame, const NodePose& pose);
 	video::SMaterial materialOf(const tinygltf::Primitive& primitive);
 	video::ITexture* textureOf(int textureIndex);
 
@@ -321,24 +324,31 @@ bool MeshBuilder::addAnimation(const std::string& name)
 	if (!sampleAnimation(Model, Model.animations[chosen], IsJoint, Tree.Rest, Reader, tracks, Problem, Notes))
 		return false;
 	for (const NodeTrack& track : tracks)
-	{
-		scene::ISkinnedMesh::SJoint* joint = Joints[size_t(track.Node)];
 		for (size_t k = 0; k < track.Times.size(); ++k)
-		{
-			const f32 frame = track.Times[k] * GltfFramesPerSecond;
-			const NodePose& pose = track.Poses[k];
-			scene::ISkinnedMesh::SPositionKey* position = Mesh->addPositionKey(joint);
-			position->frame = frame;
-			position->position = engineVector(pose.Translation);
-			scene::ISkinnedMesh::SRotationKey* rotation = Mesh->addRotationKey(joint);
-			rotation->frame = frame;
-			rotation->rotation = engineRotation(pose.Rotation);
-			scene::ISkinnedMesh::SScaleKey* scale = Mesh->addScaleKey(joint);
-			scale->frame = frame;
-			scale->scale.set(pose.Scale[0], pose.Scale[1], pose.Scale[2]);
-		}
-	}
+			addKeys(Joints[size_t(track.Node)], track.Times[k] * GltfFramesPerSecond, track.Poses[k]);
+	// The engine loops frames 0 to one before its frame count, which it
+	// rounds down from the last key's frame: one more key, a frame past the
+	// whole frame at or after the last key and holding its pose, lets the
+	// loop reach the last key's time.
+	const auto last = std::max_element(tracks.begin(), tracks.end(),
+		[](const NodeTrack& a, const NodeTrack& b) { return a.Times.back() < b.Times.back(); });
+	if (last != tracks.end())
+		addKeys(Joints[size_t(last->Node)], std::ceil(last->Times.back() * GltfFramesPerSecond) + 1,
+			last->Poses.back());
 	return true;
+}
+
+void MeshBuilder::addKeys(scene::ISkinnedMesh::SJoint* joint, f32 frame, const NodePose& pose)
+{
+	scene::ISkinnedMesh::SPositionKey* position = Mesh->addPositionKey(joint);
+	position->frame = frame;
+	position->position = engineVector(pose.Translation);
+	scene::ISkinnedMesh::SRotationKey* rotation = Mesh->addRotationKey(joint);
+	rotation->frame = frame;
+	rotation->rotation = engineRotation(pose.Rotation);
+	scene::ISkinnedMesh::SScaleKey* scale = Mesh->addScaleKey(joint);
+	scale->frame = frame;
+	scale->scale.set(pose.Scale[0], pose.Scale[1], pose.Scale[2]);
 }
 } // namespace
 
