@@ -12,6 +12,8 @@
 #include "support/HandGltf.h"
 #include "support/TemporaryDirectory.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -305,6 +307,88 @@ TEST_F(LoaderTest, BufferUrisNameFilesInTheModelsFolder)
 		fs::remove(Directory.file(c.File));
 		Device->getSceneManager()->getMeshCache()->clear();
 	}
+}
+
+// glTF's colours are linear, the engine's 8-bit ones sRGB-encoded: glTF's
+// transfer function takes one to the other, after COLOR_0 has been
+// multiplied by the material's base colour (both linear).
+TEST_F(LoaderTest, ColoursAreEncodedWithTheSrgbTransferFunction)
+{
+	// The formula written out: 12.92 c below 0.0031308, else 1.055 c^(1/2.4) - 0.055.
+	const auto srgb = [](double c) {
+		c = std::min(c, 1.0);
+		return u32(std::lround(255 * (c < 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055)));
+	};
+	const std::array<float, 4> base = { 0.8f, 0.2159f, 0.5f, 1 };
+	const std::array<float, 4> colours[4] = { { 1, 1, 1, 1 }, { 0.5f, 0.5f, 0.5f, 1 }, { 0.002f, 1, 0.25f, 0.5f },
+		{ 0, 0.01f, 2, 1 } };
+	hand::Files files = hand::twoJointModel();
+	const size_t offset = files.Buffer.size();
+	for (const std::array<float, 4>& c : colours)
+		files.Buffer.append(reinterpret_cast<const char*>(c.data()), sizeof c);
+	replace(files.Json, "\"byteLength\": " + std::to_string(offset) + "}]",
+		"\"byteLength\": " + std::to_string(files.Buffer.size()) + "}]");
+	replace(files.Json, "\n  ],\n  \"buffers\"",
+		",\n    {\"buffer\": 0, \"byteOffset\": " + std::to_string(offset) + ", \"byteLength\": 64}\n  ],\n  \"buffers\"");
+	replace(files.Json, "\"count\": 6, \"type\": \"VEC3\"}",
+		"\"count\": 6, \"type\": \"VEC3\"},\n    {\"bufferView\": 12, \"componentType\": 5126, \"count\": 4, \"type\": \"VEC4\"}");
+	replace(files.Json, "\"POSITION\": 0, ", "\"POSITION\": 0, \"COLOR_0\": 12, ");
+	replace(files.Json, "\"indices\": 5}", "\"indices\": 5, \"material\": 0}");
+	replace(files.Json, "\"scene\": 0,", "\"scene\": 0, \"materials\": [{\"pbrMetallicRoughness\": {\"baseColorFactor\": [0.8, 0.2159, 0.5, 1]}}],");
+	writeFile(Directory.file("colours.gltf"), files.Json);
+	writeFile(Directory.file("two.bin"), files.Buffer);
+	std::string errors;
+	scene::ISkinnedMesh* mesh = load(Directory.file("colours.gltf"), "", &errors);
+	ASSERT_TRUE(mesh) << errors;
+	// Blender's default grey, 0.8, is 231; 0.2159 is 128, the middle.
+	EXPECT_EQ(video::SColor(255, 231, 128, srgb(0.5)).color, mesh->getMeshBuffer(0)->getMaterial().DiffuseColor.color);
+	const video::S3DVertex* vertices = static_cast<const video::S3DVertex*>(mesh->getMeshBuffer(0)->getVertices());
+	for (u32 v = 0; v < 4; ++v)
+	{
+		const std::array<float, 4>& c = colours[v];
+		const video::SColor expected(u32(std::lround(255 * c[3])), srgb(base[0] * c[0]), srgb(base[1] * c[1]),
+			srgb(base[2] * c[2]));
+		EXPECT_EQ(expected.color, vertices[v].Color.color) << "vertex " << v << std::hex << ": " << vertices[v].Color.color;
+	}
+}
+
+// The writer's colours are linear, as glTF's are: the .x model's
+// sRGB-encoded ones through the inverse of glTF's transfer function, read
+// back from the JSON and buffer it writes.
+TEST(GltfWriter, WritesLinearColours)
+{
+	TemporaryDirectory directory;
+	xfile::Model model = figure::swayingTube(figure::Options());
+	xfile::Mesh& mesh = model.Meshes.at(0);
+	mesh.Materials.assign(1, xfile::Material());
+	mesh.Materials[0].Diffuse = { 231 / 255.f, 0.5f, 0.02f, 0.75f };
+	const xfile::Rgba colour = { 0.25f, 1, 0.03f, 0.5f };
+	mesh.Colours.assign(mesh.Positions.size(), colour);
+	gltf::Options options;
+	options.Packing = gltf::Packing::Separate;
+	ASSERT_TRUE(gltf::write(model, options, directory.file("colours.gltf").string()));
+
+	// The formula written out: c / 12.92 up to 0.04045, else ((c + 0.055) / 1.055)^2.4.
+	const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+	std::ifstream text(directory.file("colours.gltf"));
+	const nlohmann::json document = nlohmann::json::parse(text);
+	const nlohmann::json& factor = document["materials"][0]["pbrMetallicRoughness"]["baseColorFactor"];
+	EXPECT_NEAR(0.8, factor[0].get<double>(), 1e-3) << "231 is Blender's default grey, 0.8";
+	EXPECT_NEAR(linear(0.5), factor[1].get<double>(), 1e-6);
+	EXPECT_NEAR(linear(0.02), factor[2].get<double>(), 1e-6);
+	EXPECT_NEAR(0.75, factor[3].get<double>(), 1e-6) << "alpha is linear";
+
+	const nlohmann::json& accessor = document["accessors"][document["meshes"][0]["primitives"][0]["attributes"]["COLOR_0"].get<size_t>()];
+	const nlohmann::json& view = document["bufferViews"][accessor["bufferView"].get<size_t>()];
+	std::ifstream buffer(directory.file("colours.gltf").parent_path() / document["buffers"][0]["uri"].get<std::string>(),
+		std::ios::binary);
+	buffer.seekg(std::streamoff(view.value("byteOffset", 0) + accessor.value("byteOffset", 0)));
+	float first[4];
+	ASSERT_TRUE(buffer.read(reinterpret_cast<char*>(first), sizeof first));
+	EXPECT_NEAR(linear(colour.R), first[0], 1e-6);
+	EXPECT_NEAR(linear(colour.G), first[1], 1e-6);
+	EXPECT_NEAR(linear(colour.B), first[2], 1e-6);
+	EXPECT_NEAR(colour.A, first[3], 1e-6);
 }
 
 TEST_F(LoaderTest, SeveralAnimationsAreListedAndAnUnknownNameIsRefused)

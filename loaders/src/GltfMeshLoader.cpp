@@ -190,7 +190,7 @@ video::SMaterial MeshBuilder::materialOf(const tinygltf::Primitive& primitive)
 	if (primitive.material < 0 || size_t(primitive.material) >= Model.materials.size())
 		return material;
 	const tinygltf::Material& source = Model.materials[size_t(primitive.material)];
-	material.DiffuseColor = baseColourOf(Model, primitive.material).toSColor();
+	material.DiffuseColor = eightBitColour(baseColourOf(Model, primitive.material));
 	material.BackfaceCulling = !source.doubleSided;
 	if (video::ITexture* texture = textureOf(source.pbrMetallicRoughness.baseColorTexture.index))
 		material.setTexture(0, texture);

@@ -46,6 +46,12 @@ video::SColorf clamped(video::SColorf colour)
 	return colour;
 }
 
+// glTF's transfer function from a linear channel to an sRGB-encoded one.
+f32 srgbOf(f32 linear)
+{
+	return linear < 0.0031308f ? 12.92f * linear : 1.055f * std::pow(linear, 1 / 2.4f) - 0.055f;
+}
+
 bool readTriangles(const tinygltf::Primitive& primitive, size_t vertexCount, AccessorReader& reader,
 	std::vector<u32>& triangles, std::string& problem)
 {
@@ -138,6 +144,12 @@ video::SColorf baseColourOf(const tinygltf::Model& model, int index)
 	return clamped(colour);
 }
 
+video::SColor eightBitColour(video::SColorf linear)
+{
+	linear = clamped(linear);
+	return video::SColorf(srgbOf(linear.r), srgbOf(linear.g), srgbOf(linear.b), linear.a).toSColor();
+}
+
 Influences strongestFour(std::vector<Influence> pulls)
 {
 	// The same joint named twice pulls with both weights.
@@ -218,7 +230,7 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
 			colour.b *= colours.at(v, 2);
 			colour.a *= colours.Components == 4 ? colours.at(v, 3) : 1.f;
 		}
-		vertex.Color = clamped(colour).toSColor();
+		vertex.Color = eightBitColour(colour);
 	}
 	if (!normals.Count)
 		computeNormals(data.Vertices, data.Triangles);
