@@ -199,6 +199,69 @@ TEST_F(LoaderTest, TheLoopReachesTheLastKey)
 	}
 }
 
+// Skins as glTF defines them: without inverse bind matrices a skin's are
+// identities; a skin another scene's mesh uses, or no mesh, plays no part
+// even when its joints lie outside the scene; a joint two skins bind
+// differently keeps the first skin's matrix, with a note. The body is
+// drawn at the bind pose where glTF's formulas put it.
+TEST_F(LoaderTest, SkinsAreReadAsGltfDefinesThem)
+{
+	const struct
+	{
+		const char* Name;
+		std::vector<std::pair<std::string, std::string>> Changes; // text replaced in the JSON
+		bool IdentityInverses;
+		const char* Note; // in the line of what is left out, or nothing
+	} cases[] = {
+		{ "WithoutInverseBindMatrices", { { ", \"inverseBindMatrices\": 6}", "}" } }, true, "" },
+		{ "OtherScenesAndUnusedSkins",
+			{ { "\"scenes\": [{\"nodes\": [0, 3]}]", "\"scenes\": [{\"nodes\": [0, 3]}, {\"nodes\": [4, 5]}]" },
+				{ "\"translation\": [50, 50, 50]}", "\"translation\": [50, 50, 50]}, {\"name\": \"Elsewhere\"}, "
+					"{\"mesh\": 0, \"skin\": 1}" },
+				{ "\"inverseBindMatrices\": 6}", "\"inverseBindMatrices\": 6}, {\"joints\": [4]}, {\"joints\": [4, 4]}" } },
+			false, "" },
+		{ "AJointInTwoSkins",
+			{ { "\"scenes\": [{\"nodes\": [0, 3]}]", "\"scenes\": [{\"nodes\": [0, 3, 4]}]" },
+				{ "\"translation\": [50, 50, 50]}", "\"translation\": [50, 50, 50]}, {\"mesh\": 0, \"skin\": 1}" },
+				{ "\"inverseBindMatrices\": 6}", "\"inverseBindMatrices\": 6}, {\"joints\": [2, 0], \"inverseBindMatrices\": 6}" } },
+			false, "node 2 as a joint of skins 0 and 1 with different inverse bind matrices (skin 0's are used)" },
+	};
+	int made = 0;
+	for (const auto& c : cases)
+	{
+		hand::Files files = hand::twoJointModel();
+		for (const auto& change : c.Changes)
+			replace(files.Json, change.first, change.second);
+		const fs::path file = Directory.file(("skins" + std::to_string(made++) + ".gltf").c_str());
+		writeFile(file, files.Json);
+		writeFile(Directory.file("two.bin"), files.Buffer);
+		std::string errors;
+		scene::ISkinnedMesh* mesh = load(file, "", &errors);
+		ASSERT_TRUE(mesh) << c.Name << ": " << errors;
+		EXPECT_EQ(*c.Note != 0, errors.find(c.Note) != std::string::npos && !errors.empty()) << c.Name << ": " << errors;
+		mesh->animateMesh(0, 1.f);
+		mesh->skinMesh();
+		const std::array<hand::Matrix, 2> globals = specifiedGlobals("Wave", 0);
+		for (int v = 0; v < 4; ++v)
+		{
+			hand::Vector expected = hand::Positions[v];
+			if (c.IdentityInverses)
+			{
+				// sum(weight * global * identity) applied to the vertex.
+				expected = { 0, 0, 0 };
+				for (const std::pair<int, float>& pull : hand::Pulls[v])
+				{
+					const hand::Vector moved = hand::transformPoint(globals[pull.first], hand::Positions[v]);
+					for (size_t i = 0; i < 3; ++i)
+						expected[i] += pull.second * moved[i];
+				}
+			}
+			EXPECT_TRUE(inEngine(expected).equals(mesh->getMeshBuffer(0)->getPosition(u32(v)), 1e-4f))
+				<< c.Name << ": vertex " << v;
+		}
+	}
+}
+
 // A mesh without a skin on a node below a joint follows the joint rigidly:
 // at its node's global transform.
 TEST_F(LoaderTest, AMeshWithoutASkinMovesWithItsNode)

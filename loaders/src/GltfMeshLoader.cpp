@@ -119,17 +119,25 @@ bool MeshBuilder::addJoints()
 bool MeshBuilder::readSkins()
 {
 	IsJoint.assign(Model.nodes.size(), false);
-	std::vector<bool> inScene(Model.nodes.size(), false);
+	std::vector<bool> inScene(Model.nodes.size(), false), used(Model.skins.size(), false);
+	std::vector<int> inverseFrom(Model.nodes.size(), -1); // per joint: the skin its inverse bind matrix is from
 	Inverse.resize(Model.nodes.size());
-	// Without inverse bind matrices, a joint's bind pose is its place in the
-	// model.
+	// A node that is no joint places a rigid mesh: its bind pose is its place
+	// in the model.
 	for (int node : Tree.Order)
 	{
 		inScene[size_t(node)] = true;
 		Tree.Global[size_t(node)].getInverse(Inverse[size_t(node)]);
+		const int skin = Model.nodes[size_t(node)].skin;
+		if (Model.nodes[size_t(node)].mesh >= 0 && skin >= 0 && size_t(skin) < used.size())
+			used[size_t(skin)] = true;
 	}
+	// Only the skins of the scene's meshes: another scene's, or one no mesh
+	// uses, may name nodes this scene does not hold.
 	for (size_t s = 0; s < Model.skins.size(); ++s)
 	{
+		if (!used[s])
+			continue;
 		const tinygltf::Skin& skin = Model.skins[s];
 		AccessorValues matrices;
 		if (skin.inverseBindMatrices >= 0
@@ -149,9 +157,22 @@ bool MeshBuilder::readSkins()
 				Problem = "skin " + std::to_string(s) + " names a joint that is not a node of the scene";
 				return false;
 			}
+			// Without inverse bind matrices, glTF's are identities.
+			const core::matrix4 inverse = matrices.Count ? engineMatrix(&matrices.Values[j * 16]) : core::matrix4();
+			// The engine holds one inverse bind matrix per joint: the first
+			// skin's is kept.
+			if (inverseFrom[size_t(node)] >= 0)
+			{
+				if (!Inverse[size_t(node)].equals(inverse, 1e-5f))
+					Notes.insert("node " + std::to_string(node) + " as a joint of skins "
+						+ std::to_string(inverseFrom[size_t(node)]) + " and " + std::to_string(s)
+						+ " with different inverse bind matrices (skin " + std::to_string(inverseFrom[size_t(node)])
+						+ "'s are used)");
+				continue;
+			}
 			IsJoint[size_t(node)] = true;
-			if (matrices.Count)
-				Inverse[size_t(node)] = engineMatrix(&matrices.Values[j * 16]);
+			inverseFrom[size_t(node)] = int(s);
+			Inverse[size_t(node)] = inverse;
 		}
 	}
 	return true;
