@@ -454,6 +454,45 @@ TEST(GltfWriter, WritesLinearColours)
 	EXPECT_NEAR(colour.A, first[3], 1e-6);
 }
 
+// A base colour texture drawn with TEXCOORD_1 takes its coordinates from
+// it, its sampler's wrap modes are the engine's, a transform of it is named
+// as not read, and a primitive without positions is left out.
+TEST_F(LoaderTest, TexturesKeepTheirSetAndWrapModes)
+{
+	// A 1x1 PNG.
+	const std::string png = "data:image/png;base64,"
+		"iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+	hand::Files files = hand::twoJointModel();
+	replace(files.Json, "\"scene\": 0,", "\"scene\": 0,\n"
+		"  \"materials\": [{\"pbrMetallicRoughness\": {\"baseColorTexture\": {\"index\": 0, \"texCoord\": 1,\n"
+		"    \"extensions\": {\"KHR_texture_transform\": {\"scale\": [2, 2]}}}}}],\n"
+		"  \"textures\": [{\"source\": 0, \"sampler\": 0}], \"images\": [{\"uri\": \"" + png + "\"}],\n"
+		"  \"samplers\": [{\"wrapS\": 33071, \"wrapT\": 33648}],");
+	// TEXCOORD_1: the first eight numbers of view 11, (0, 0), (0, 1), (0, 0), (0, 4).
+	replace(files.Json, "\"count\": 6, \"type\": \"VEC3\"}",
+		"\"count\": 6, \"type\": \"VEC3\"},\n    {\"bufferView\": 11, \"componentType\": 5126, \"count\": 4, \"type\": \"VEC2\"}");
+	replace(files.Json, "\"POSITION\": 0, ", "\"POSITION\": 0, \"TEXCOORD_1\": 12, ");
+	replace(files.Json, "\"indices\": 5}", "\"indices\": 5, \"material\": 0}, {\"attributes\": {\"TEXCOORD_0\": 12}}");
+	writeFile(Directory.file("textured.gltf"), files.Json);
+	writeFile(Directory.file("two.bin"), files.Buffer);
+	std::string errors;
+	scene::ISkinnedMesh* mesh = load(Directory.file("textured.gltf"), "", &errors);
+	ASSERT_TRUE(mesh) << errors;
+	ASSERT_EQ(1u, mesh->getMeshBufferCount()) << "the primitive without positions is left out";
+	const video::SMaterial& material = mesh->getMeshBuffer(0)->getMaterial();
+	EXPECT_NE(nullptr, material.getTexture(0));
+	EXPECT_EQ(video::ETC_CLAMP_TO_EDGE, material.TextureLayer[0].TextureWrapU);
+	EXPECT_EQ(video::ETC_MIRROR, material.TextureLayer[0].TextureWrapV);
+	const video::S3DVertex* vertices = static_cast<const video::S3DVertex*>(mesh->getMeshBuffer(0)->getVertices());
+	const core::vector2df uvs[4] = { { 0, 0 }, { 0, 1 }, { 0, 0 }, { 0, 4 } };
+	for (u32 v = 0; v < 4; ++v)
+		EXPECT_EQ(uvs[v], vertices[v].TCoords) << "vertex " << v;
+	const std::string line = "The character model \"" + Directory.file("textured.gltf").string()
+		+ "\" has what this program cannot show, which is left out: primitives without positions; "
+		  "texture transforms (KHR_texture_transform).\n";
+	EXPECT_EQ(line, errors);
+}
+
 TEST_F(LoaderTest, SeveralAnimationsAreListedAndAnUnknownNameIsRefused)
 {
 	hand::writeTwoJointModel(Directory.path(), "two");

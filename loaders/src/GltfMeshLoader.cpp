@@ -22,6 +22,17 @@ const size_t ReadBudget = size_t(1) << 26;
 const u32 MaxBufferVertices = 65535;
 const u32 MaxBuffers = 65535;
 
+// A glTF sampler's wrap mode as the engine's.
+video::E_TEXTURE_CLAMP wrapOf(int mode)
+{
+	switch (mode)
+	{
+	case TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE: return video::ETC_CLAMP_TO_EDGE;
+	case TINYGLTF_TEXTURE_WRAP_MIRRORED_REPEAT: return video::ETC_MIRROR;
+	default: return video::ETC_REPEAT;
+	}
+}
+
 // Builds one model's skinned mesh; each step says what is wrong in Problem
 // when it fails.
 class MeshBuilder
@@ -213,8 +224,19 @@ video::SMaterial MeshBuilder::materialOf(const tinygltf::Primitive& primitive)
 	const tinygltf::Material& source = Model.materials[size_t(primitive.material)];
 	material.DiffuseColor = eightBitColour(baseColourOf(Model, primitive.material));
 	material.BackfaceCulling = !source.doubleSided;
-	if (video::ITexture* texture = textureOf(source.pbrMetallicRoughness.baseColorTexture.index))
+	const tinygltf::TextureInfo& base = source.pbrMetallicRoughness.baseColorTexture;
+	if (video::ITexture* texture = textureOf(base.index))
+	{
 		material.setTexture(0, texture);
+		const int sampler = Model.textures[size_t(base.index)].sampler;
+		if (sampler >= 0 && size_t(sampler) < Model.samplers.size())
+		{
+			material.TextureLayer[0].TextureWrapU = wrapOf(Model.samplers[size_t(sampler)].wrapS);
+			material.TextureLayer[0].TextureWrapV = wrapOf(Model.samplers[size_t(sampler)].wrapT);
+		}
+	}
+	if (base.extensions.count("KHR_texture_transform"))
+		Notes.insert("texture transforms (KHR_texture_transform)");
 	return material;
 }
 

@@ -144,6 +144,14 @@ video::SColorf baseColourOf(const tinygltf::Model& model, int index)
 	return clamped(colour);
 }
 
+unsigned texCoordSetOf(const tinygltf::Model& model, int index)
+{
+	if (index < 0 || size_t(index) >= model.materials.size())
+		return 0;
+	const tinygltf::TextureInfo& texture = model.materials[size_t(index)].pbrMetallicRoughness.baseColorTexture;
+	return texture.index >= 0 && texture.texCoord > 0 ? unsigned(texture.texCoord) : 0;
+}
+
 video::SColor eightBitColour(video::SColorf linear)
 {
 	linear = clamped(linear);
@@ -185,10 +193,19 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
 		notes.insert("primitives that are not triangles");
 		return true;
 	}
+	if (attribute(primitive, "POSITION") < 0)
+	{
+		notes.insert("primitives without positions");
+		return true;
+	}
 	if (!primitive.targets.empty())
 		notes.insert("morph targets");
-	if (attribute(primitive, "TEXCOORD_1") >= 0)
-		notes.insert("a second set of texture coordinates");
+	// The engine's vertices hold one set: the one the base colour texture
+	// is drawn with.
+	const std::string uvSet = "TEXCOORD_" + std::to_string(texCoordSetOf(model, primitive.material));
+	for (const auto& named : primitive.attributes)
+		if (named.first.rfind("TEXCOORD_", 0) == 0 && named.first != uvSet)
+			notes.insert("a second set of texture coordinates");
 
 	AccessorValues positions, normals, uvs, colours;
 	if (!reader.read(attribute(primitive, "POSITION"), { TINYGLTF_TYPE_VEC3 }, Floats, positions, problem))
@@ -207,7 +224,7 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
 		return false;
 	};
 	if (!optional("NORMAL", { TINYGLTF_TYPE_VEC3 }, Floats, normals)
-		|| !optional("TEXCOORD_0", { TINYGLTF_TYPE_VEC2 }, NormalisedOrFloats, uvs)
+		|| !optional(uvSet.c_str(), { TINYGLTF_TYPE_VEC2 }, NormalisedOrFloats, uvs)
 		|| !optional("COLOR_0", { TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4 }, NormalisedOrFloats, colours)
 		|| !readTriangles(primitive, count, reader, data.Triangles, problem))
 		return false;

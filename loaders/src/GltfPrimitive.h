@@ -24,7 +24,7 @@ using Influences = std::array<Influence, 4>;
 
 struct PrimitiveData
 {
-	// Positions, normals, the first set of texture coordinates, and the
+	// Positions, normals, the texture coordinates of texCoordSetOf, and the
 	// colour: COLOR_0 (white without it) times the material's base colour,
 	// in 8-bit sRGB.
 	std::vector<irr::video::S3DVertex> Vertices;
@@ -43,6 +43,10 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
 // The base colour factor of material `index` (white for none), each channel
 // within 0..1; linear, as glTF's colours are.
 irr::video::SColorf baseColourOf(const tinygltf::Model& model, int index);
+
+// The set of texture coordinates material `index` draws its base colour
+// texture with (TEXCOORD_n); 0 without one.
+unsigned texCoordSetOf(const tinygltf::Model& model, int index);
 
 // A linear colour as the engine's 8-bit colours hold it, sRGB-encoded by
 // glTF's transfer function (alpha stays linear), each channel clamped to 0..1.
