@@ -12,10 +12,13 @@
 #include "support/HandGltf.h"
 #include "support/TemporaryDirectory.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 using namespace irr;
@@ -167,6 +170,99 @@ INSTANTIATE_TEST_SUITE_P(Keys, FormulaPose, ::testing::Values(
 	PoseCase{ { "CubicAtASample" }, "Jump", 0.5f, 1e-4f },
 	PoseCase{ { "CubicBetweenSamples" }, "Jump", 0.3f, 5e-3f }), caseName<PoseCase>);
 
+// The engine loops a clip from frame 0 to one frame before its frame count,
+// which it rounds down from the last key's frame: the loop must still reach
+// the last key's time and pose, wherever it falls between frames and however
+// short the clip, and end within a frame of it.
+TEST_F(LoaderTest, TheLoopReachesTheLastKey)
+{
+	int made = 0;
+	for (const float end : { 1.f, 0.98f, 0.05f, 0.03f })
+	{
+		hand::Files files = hand::twoJointModel();
+		memcpy(&files.Buffer[files.Views[7].first + sizeof(float)], &end, sizeof end); // the last key time
+		replace(files.Json, "\"max\": [1]", "\"max\": [" + std::to_string(end) + "]");
+		const fs::path file = Directory.file(("end" + std::to_string(made++) + ".gltf").c_str());
+		writeFile(file, files.Json);
+		writeFile(Directory.file("two.bin"), files.Buffer);
+		scene::ISkinnedMesh* mesh = load(file);
+		ASSERT_TRUE(mesh);
+		scene::IAnimatedMeshSceneNode* node = Device->getSceneManager()->addAnimatedMeshSceneNode(mesh);
+		const f32 lastKey = end * 25.f;
+		EXPECT_GE(f32(node->getEndFrame()), lastKey) << end << " s";
+		EXPECT_LT(f32(node->getEndFrame()), lastKey + 1) << end << " s";
+		mesh->animateMesh(f32(node->getEndFrame()), 1.f);
+		mesh->skinMesh();
+		for (u32 v = 0; v < 4; ++v)
+			EXPECT_TRUE(inEngine(specifiedPosition(int(v), "Wave", 1.f)).equals(mesh->getMeshBuffer(0)->getPosition(v), 1e-4f))
+				<< "vertex " << v << " at the end of a clip of " << end << " s";
+		node->remove();
+	}
+}
+
+// Skins as glTF defines them: without inverse bind matrices a skin's are
+// identities; a skin another scene's mesh uses, or no mesh, plays no part
+// even when its joints lie outside the scene; a joint two skins bind
+// differently keeps the first skin's matrix, with a note. The body is
+// drawn at the bind pose where glTF's formulas put it.
+TEST_F(LoaderTest, SkinsAreReadAsGltfDefinesThem)
+{
+	const struct
+	{
+		const char* Name;
+		std::vector<std::pair<std::string, std::string>> Changes; // text replaced in the JSON
+		bool IdentityInverses;
+		const char* Note; // in the line of what is left out, or nothing
+	} cases[] = {
+		{ "WithoutInverseBindMatrices", { { ", \"inverseBindMatrices\": 6}", "}" } }, true, "" },
+		{ "OtherScenesAndUnusedSkins",
+			{ { "\"scenes\": [{\"nodes\": [0, 3]}]", "\"scenes\": [{\"nodes\": [0, 3]}, {\"nodes\": [4, 5]}]" },
+				{ "\"translation\": [50, 50, 50]}", "\"translation\": [50, 50, 50]}, {\"name\": \"Elsewhere\"}, "
+					"{\"mesh\": 0, \"skin\": 1}" },
+				{ "\"inverseBindMatrices\": 6}", "\"inverseBindMatrices\": 6}, {\"joints\": [4]}, {\"joints\": [4, 4]}" } },
+			false, "" },
+		{ "AJointInTwoSkins",
+			{ { "\"scenes\": [{\"nodes\": [0, 3]}]", "\"scenes\": [{\"nodes\": [0, 3, 4]}]" },
+				{ "\"translation\": [50, 50, 50]}", "\"translation\": [50, 50, 50]}, {\"mesh\": 0, \"skin\": 1}" },
+				{ "\"inverseBindMatrices\": 6}", "\"inverseBindMatrices\": 6}, {\"joints\": [2, 0], \"inverseBindMatrices\": 6}" } },
+			false, "node 2 as a joint of skins 0 and 1 with different inverse bind matrices (skin 0's are used)" },
+	};
+	int made = 0;
+	for (const auto& c : cases)
+	{
+		hand::Files files = hand::twoJointModel();
+		for (const auto& change : c.Changes)
+			replace(files.Json, change.first, change.second);
+		const fs::path file = Directory.file(("skins" + std::to_string(made++) + ".gltf").c_str());
+		writeFile(file, files.Json);
+		writeFile(Directory.file("two.bin"), files.Buffer);
+		std::string errors;
+		scene::ISkinnedMesh* mesh = load(file, "", &errors);
+		ASSERT_TRUE(mesh) << c.Name << ": " << errors;
+		EXPECT_EQ(*c.Note != 0, errors.find(c.Note) != std::string::npos && !errors.empty()) << c.Name << ": " << errors;
+		mesh->animateMesh(0, 1.f);
+		mesh->skinMesh();
+		const std::array<hand::Matrix, 2> globals = specifiedGlobals("Wave", 0);
+		for (int v = 0; v < 4; ++v)
+		{
+			hand::Vector expected = hand::Positions[v];
+			if (c.IdentityInverses)
+			{
+				// sum(weight * global * identity) applied to the vertex.
+				expected = { 0, 0, 0 };
+				for (const std::pair<int, float>& pull : hand::Pulls[v])
+				{
+					const hand::Vector moved = hand::transformPoint(globals[pull.first], hand::Positions[v]);
+					for (size_t i = 0; i < 3; ++i)
+						expected[i] += pull.second * moved[i];
+				}
+			}
+			EXPECT_TRUE(inEngine(expected).equals(mesh->getMeshBuffer(0)->getPosition(u32(v)), 1e-4f))
+				<< c.Name << ": vertex " << v;
+		}
+	}
+}
+
 // A mesh without a skin on a node below a joint follows the joint rigidly:
 // at its node's global transform.
 TEST_F(LoaderTest, AMeshWithoutASkinMovesWithItsNode)
@@ -229,7 +325,7 @@ TEST_F(LoaderTest, WhatCannotBeShownIsNamedInOneLine)
 {
 	hand::Files files = hand::twoJointModel();
 	replace(files.Json, "\"scene\": 0,", "\"scene\": 0,\n"
-		"  \"extensionsUsed\": [\"KHR_draco_mesh_compression\"], \"extensionsRequired\": [\"KHR_draco_mesh_compression\"],\n"
+		"  \"extensionsUsed\": [\"KHR_draco_mesh_compression\"],\n"
 		"  \"materials\": [{\"pbrMetallicRoughness\": {\"baseColorTexture\": {\"index\": 0}}}],\n"
 		"  \"textures\": [{\"source\": 0}], \"images\": [{\"uri\": \"gone.png\"}],");
 	replace(files.Json, "\"indices\": 5}", "\"indices\": 5, \"material\": 0, \"targets\": [{\"POSITION\": 0}]}");
@@ -243,8 +339,158 @@ TEST_F(LoaderTest, WhatCannotBeShownIsNamedInOneLine)
 	EXPECT_EQ(nullptr, mesh->getMeshBuffer(0)->getMaterial().getTexture(0)) << "drawn without its image";
 	const std::string line = "The character model \"" + Directory.file("more.gltf").string()
 		+ "\" has what this program cannot show, which is left out: a second set of texture coordinates; "
-		  "image 0 (\"gone.png\") is missing or cannot be decoded; morph targets; "
-		  "the required extension KHR_draco_mesh_compression.\n";
+		  "image 0 (\"gone.png\") is missing or cannot be decoded; morph targets.\n";
+	EXPECT_EQ(line, errors);
+}
+
+// A URI is percent-decoded, '+' kept as itself, and may name any file in
+// the model's folder or below.
+TEST_F(LoaderTest, BufferUrisNameFilesInTheModelsFolder)
+{
+	const struct
+	{
+		const char* Uri;
+		const char* File; // where the buffer is, in the model's folder
+	} cases[] = {
+		{ "two+one.bin", "two+one.bin" },
+		{ "two%2Bone.bin", "two+one.bin" },
+		{ "with%20space.bin", "with space.bin" },
+		{ "sub/two.bin", "sub/two.bin" },
+		{ "sub%2Ftwo.bin", "sub/two.bin" },
+		{ "sub/../two.bin", "two.bin" },
+	};
+	fs::create_directory(Directory.file("sub"));
+	for (const auto& c : cases)
+	{
+		const hand::Files files = hand::twoJointModel(c.Uri);
+		writeFile(Directory.file("uri.gltf"), files.Json);
+		writeFile(Directory.file(c.File), files.Buffer);
+		std::string errors;
+		scene::ISkinnedMesh* mesh = load(Directory.file("uri.gltf"), "", &errors);
+		EXPECT_TRUE(mesh && mesh->getMeshBuffer(0)->getVertexCount() == 4) << c.Uri << ": " << errors;
+		fs::remove(Directory.file(c.File));
+		Device->getSceneManager()->getMeshCache()->clear();
+	}
+}
+
+// glTF's colours are linear, the engine's 8-bit ones sRGB-encoded: glTF's
+// transfer function takes one to the other, after COLOR_0 has been
+// multiplied by the material's base colour (both linear).
+TEST_F(LoaderTest, ColoursAreEncodedWithTheSrgbTransferFunction)
+{
+	// The formula written out: 12.92 c below 0.0031308, else 1.055 c^(1/2.4) - 0.055.
+	const auto srgb = [](double c) {
+		c = std::min(c, 1.0);
+		return u32(std::lround(255 * (c < 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055)));
+	};
+	const std::array<float, 4> base = { 0.8f, 0.2159f, 0.5f, 1 };
+	const std::array<float, 4> colours[4] = { { 1, 1, 1, 1 }, { 0.5f, 0.5f, 0.5f, 1 }, { 0.002f, 1, 0.25f, 0.5f },
+		{ 0, 0.01f, 2, 1 } };
+	hand::Files files = hand::twoJointModel();
+	const size_t offset = files.Buffer.size();
+	for (const std::array<float, 4>& c : colours)
+		files.Buffer.append(reinterpret_cast<const char*>(c.data()), sizeof c);
+	replace(files.Json, "\"byteLength\": " + std::to_string(offset) + "}]",
+		"\"byteLength\": " + std::to_string(files.Buffer.size()) + "}]");
+	replace(files.Json, "\n  ],\n  \"buffers\"",
+		",\n    {\"buffer\": 0, \"byteOffset\": " + std::to_string(offset) + ", \"byteLength\": 64}\n  ],\n  \"buffers\"");
+	replace(files.Json, "\"count\": 6, \"type\": \"VEC3\"}",
+		"\"count\": 6, \"type\": \"VEC3\"},\n    {\"bufferView\": 12, \"componentType\": 5126, \"count\": 4, \"type\": \"VEC4\"}");
+	replace(files.Json, "\"POSITION\": 0, ", "\"POSITION\": 0, \"COLOR_0\": 12, ");
+	replace(files.Json, "\"indices\": 5}", "\"indices\": 5, \"material\": 0}");
+	replace(files.Json, "\"scene\": 0,", "\"scene\": 0, \"materials\": [{\"pbrMetallicRoughness\": {\"baseColorFactor\": [0.8, 0.2159, 0.5, 1]}}],");
+	writeFile(Directory.file("colours.gltf"), files.Json);
+	writeFile(Directory.file("two.bin"), files.Buffer);
+	std::string errors;
+	scene::ISkinnedMesh* mesh = load(Directory.file("colours.gltf"), "", &errors);
+	ASSERT_TRUE(mesh) << errors;
+	// Blender's default grey, 0.8, is 231; 0.2159 is 128, the middle.
+	EXPECT_EQ(video::SColor(255, 231, 128, srgb(0.5)).color, mesh->getMeshBuffer(0)->getMaterial().DiffuseColor.color);
+	const video::S3DVertex* vertices = static_cast<const video::S3DVertex*>(mesh->getMeshBuffer(0)->getVertices());
+	for (u32 v = 0; v < 4; ++v)
+	{
+		const std::array<float, 4>& c = colours[v];
+		const video::SColor expected(u32(std::lround(255 * c[3])), srgb(base[0] * c[0]), srgb(base[1] * c[1]),
+			srgb(base[2] * c[2]));
+		EXPECT_EQ(expected.color, vertices[v].Color.color) << "vertex " << v << std::hex << ": " << vertices[v].Color.color;
+	}
+}
+
+// The writer's colours are linear, as glTF's are: the .x model's
+// sRGB-encoded ones through the inverse of glTF's transfer function, read
+// back from the JSON and buffer it writes.
+TEST(GltfWriter, WritesLinearColours)
+{
+	TemporaryDirectory directory;
+	xfile::Model model = figure::swayingTube(figure::Options());
+	xfile::Mesh& mesh = model.Meshes.at(0);
+	mesh.Materials.assign(1, xfile::Material());
+	mesh.Materials[0].Diffuse = { 231 / 255.f, 0.5f, 0.02f, 0.75f };
+	const xfile::Rgba colour = { 0.25f, 1, 0.03f, 0.5f };
+	mesh.Colours.assign(mesh.Positions.size(), colour);
+	gltf::Options options;
+	options.Packing = gltf::Packing::Separate;
+	ASSERT_TRUE(gltf::write(model, options, directory.file("colours.gltf").string()));
+
+	// The formula written out: c / 12.92 up to 0.04045, else ((c + 0.055) / 1.055)^2.4.
+	const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+	std::ifstream text(directory.file("colours.gltf"));
+	const nlohmann::json document = nlohmann::json::parse(text);
+	const nlohmann::json& factor = document["materials"][0]["pbrMetallicRoughness"]["baseColorFactor"];
+	EXPECT_NEAR(0.8, factor[0].get<double>(), 1e-3) << "231 is Blender's default grey, 0.8";
+	EXPECT_NEAR(linear(0.5), factor[1].get<double>(), 1e-6);
+	EXPECT_NEAR(linear(0.02), factor[2].get<double>(), 1e-6);
+	EXPECT_NEAR(0.75, factor[3].get<double>(), 1e-6) << "alpha is linear";
+
+	const nlohmann::json& accessor = document["accessors"][document["meshes"][0]["primitives"][0]["attributes"]["COLOR_0"].get<size_t>()];
+	const nlohmann::json& view = document["bufferViews"][accessor["bufferView"].get<size_t>()];
+	std::ifstream buffer(directory.file("colours.gltf").parent_path() / document["buffers"][0]["uri"].get<std::string>(),
+		std::ios::binary);
+	buffer.seekg(std::streamoff(view.value("byteOffset", 0) + accessor.value("byteOffset", 0)));
+	float first[4];
+	ASSERT_TRUE(buffer.read(reinterpret_cast<char*>(first), sizeof first));
+	EXPECT_NEAR(linear(colour.R), first[0], 1e-6);
+	EXPECT_NEAR(linear(colour.G), first[1], 1e-6);
+	EXPECT_NEAR(linear(colour.B), first[2], 1e-6);
+	EXPECT_NEAR(colour.A, first[3], 1e-6);
+}
+
+// A base colour texture drawn with TEXCOORD_1 takes its coordinates from
+// it, its sampler's wrap modes are the engine's, a transform of it is named
+// as not read, and a primitive without positions is left out.
+TEST_F(LoaderTest, TexturesKeepTheirSetAndWrapModes)
+{
+	// A 1x1 PNG.
+	const std::string png = "data:image/png;base64,"
+		"iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+	hand::Files files = hand::twoJointModel();
+	replace(files.Json, "\"scene\": 0,", "\"scene\": 0,\n"
+		"  \"materials\": [{\"pbrMetallicRoughness\": {\"baseColorTexture\": {\"index\": 0, \"texCoord\": 1,\n"
+		"    \"extensions\": {\"KHR_texture_transform\": {\"scale\": [2, 2]}}}}}],\n"
+		"  \"textures\": [{\"source\": 0, \"sampler\": 0}], \"images\": [{\"uri\": \"" + png + "\"}],\n"
+		"  \"samplers\": [{\"wrapS\": 33071, \"wrapT\": 33648}],");
+	// TEXCOORD_1: the first eight numbers of view 11, (0, 0), (0, 1), (0, 0), (0, 4).
+	replace(files.Json, "\"count\": 6, \"type\": \"VEC3\"}",
+		"\"count\": 6, \"type\": \"VEC3\"},\n    {\"bufferView\": 11, \"componentType\": 5126, \"count\": 4, \"type\": \"VEC2\"}");
+	replace(files.Json, "\"POSITION\": 0, ", "\"POSITION\": 0, \"TEXCOORD_1\": 12, ");
+	replace(files.Json, "\"indices\": 5}", "\"indices\": 5, \"material\": 0}, {\"attributes\": {\"TEXCOORD_0\": 12}}");
+	writeFile(Directory.file("textured.gltf"), files.Json);
+	writeFile(Directory.file("two.bin"), files.Buffer);
+	std::string errors;
+	scene::ISkinnedMesh* mesh = load(Directory.file("textured.gltf"), "", &errors);
+	ASSERT_TRUE(mesh) << errors;
+	ASSERT_EQ(1u, mesh->getMeshBufferCount()) << "the primitive without positions is left out";
+	const video::SMaterial& material = mesh->getMeshBuffer(0)->getMaterial();
+	EXPECT_NE(nullptr, material.getTexture(0));
+	EXPECT_EQ(video::ETC_CLAMP_TO_EDGE, material.TextureLayer[0].TextureWrapU);
+	EXPECT_EQ(video::ETC_MIRROR, material.TextureLayer[0].TextureWrapV);
+	const video::S3DVertex* vertices = static_cast<const video::S3DVertex*>(mesh->getMeshBuffer(0)->getVertices());
+	const core::vector2df uvs[4] = { { 0, 0 }, { 0, 1 }, { 0, 0 }, { 0, 4 } };
+	for (u32 v = 0; v < 4; ++v)
+		EXPECT_EQ(uvs[v], vertices[v].TCoords) << "vertex " << v;
+	const std::string line = "The character model \"" + Directory.file("textured.gltf").string()
+		+ "\" has what this program cannot show, which is left out: primitives without positions; "
+		  "texture transforms (KHR_texture_transform).\n";
 	EXPECT_EQ(line, errors);
 }
 

@@ -43,7 +43,13 @@ video::IImage* drawFigure(const std::string& model, char skinningKey, char light
 	if (!demo.buildScene(one))
 		return 0;
 	holdCameraOverCrowd(device->getSceneManager()->getActiveCamera(), one, demo.framing());
-	return drawStill(device, 0, false, frame / 39.f);
+	// The still is posed at a share of the loop, which for a .x model ends a
+	// frame before its last key, and for a glTF one at it.
+	core::array<scene::ISceneNode*> figures;
+	device->getSceneManager()->getSceneNodesFromType(scene::ESNT_ANIMATED_MESH, figures);
+	if (figures.empty())
+		return 0;
+	return drawStill(device, 0, false, frame / f32(static_cast<scene::IAnimatedMeshSceneNode*>(figures[0])->getEndFrame()));
 }
 
 // The textured figure's texture: stripes of four colours.

@@ -1,11 +1,13 @@
 #include "GltfDocument.h"
 
+#include <nlohmann/json.hpp>
 #include <stb_image.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 
 namespace hwskin
@@ -38,6 +40,19 @@ bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std:
 		return false;
 	}
 	return true;
+}
+
+// The files a model may read, by the name tinygltf asks for (its own
+// decoding of the URI, see decodedUri) to the path the URI names.
+using ReadableFiles = std::map<std::string, std::string>;
+
+// Only files the model's own URIs name, checked by checkJson, are found;
+// any other name (tinygltf also tries the current folder) is not.
+std::string expandFilePath(const std::string& name, void* files)
+{
+	const ReadableFiles& readable = *static_cast<const ReadableFiles*>(files);
+	const auto found = readable.find(name);
+	return found == readable.end() ? std::string() : found->second;
 }
 
 // The most bytes all of a model's decoded images may take: four of the
@@ -115,6 +130,124 @@ std::pair<const char*, size_t> jsonOf(const std::vector<unsigned char>& bytes, b
 	return { text + 20, std::min<size_t>(length, bytes.size() - 20) };
 }
 
+int hexValue(char c)
+{
+	return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// A URI's percent-escapes decoded (RFC 3986), '+' kept as itself; or, with
+// `likeTinygltf`, decoded as tinygltf decodes it to name the file it asks
+// for: as form data, '+' as a space and any "%" with two characters after
+// it (not hex digits: 0).
+std::string decodedUri(const std::string& uri, bool likeTinygltf)
+{
+	std::string decoded;
+	for (size_t i = 0; i < uri.size(); ++i)
+	{
+		const bool escape = uri[i] == '%' && i + 2 < uri.size();
+		const int high = escape ? hexValue(uri[i + 1]) : -1, low = escape ? hexValue(uri[i + 2]) : -1;
+		if (likeTinygltf && uri[i] == '+')
+			decoded += ' ';
+		else if (escape && (likeTinygltf || (high >= 0 && low >= 0)))
+		{
+			decoded += char(std::max(high, 0) << 4 | std::max(low, 0));
+			i += 2;
+		}
+		else
+			decoded += uri[i];
+	}
+	return decoded;
+}
+
+// Adds the file a buffer's or image's URI names to `files`; false when
+// the URI leads outside the model's folder (by "..", an absolute path, or
+// a NUL that would cut the name short).
+bool admitUri(const std::string& uri, const std::string& directory, ReadableFiles& files)
+{
+	if (uri.empty() || tinygltf::IsDataURI(uri))
+		return true; // the .glb's own buffer, or data in the URI itself
+	const std::string decoded = decodedUri(uri, false);
+	const std::filesystem::path relative = std::filesystem::u8path(decoded).lexically_normal();
+	if (decoded.find('\0') != std::string::npos || relative.has_root_path()
+		|| (!relative.empty() && *relative.begin() == ".."))
+		return false;
+	files.emplace(decodedUri(uri, true), (std::filesystem::u8path(directory) / relative).u8string());
+	return true;
+}
+
+// A property that is an unsigned number, or `otherwise`.
+size_t unsignedOf(const nlohmann::json& object, const char* name, size_t otherwise)
+{
+	const auto found = object.find(name);
+	return found != object.end() && found->is_number_unsigned() ? found->get<size_t>() : otherwise;
+}
+
+// Checks what tinygltf would trust or act on before reading buffers and
+// images: the extensions the model requires (the loader reads none of
+// them), buffers' lengths, images' buffer views, and URIs, which may name
+// only files in the model's folder or below; those are added to `files`.
+// Anything else malformed is left to tinygltf to name.
+bool checkJson(const nlohmann::json& json, const std::string& directory, ReadableFiles& files, std::string& problem)
+{
+	const auto arrayOf = [&json](const char* name) {
+		const auto found = json.find(name);
+		return found != json.end() && found->is_array() ? *found : nlohmann::json::array();
+	};
+	for (const nlohmann::json& extension : arrayOf("extensionsRequired"))
+		if (extension.is_string())
+		{
+			problem = "it requires the extension " + extension.get<std::string>().substr(0, 100)
+				+ ", which the loader does not read";
+			return false;
+		}
+	const auto uriOf = [](const nlohmann::json& object) {
+		const auto found = object.find("uri");
+		return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+	};
+	const auto outside = [&problem](const std::string& what, const std::string& uri) {
+		problem = what + "'s URI \"" + uri.substr(0, 200) + "\" leads outside the model's folder";
+		return false;
+	};
+	const nlohmann::json buffers = arrayOf("buffers"), views = arrayOf("bufferViews"), images = arrayOf("images");
+	for (size_t b = 0; b < buffers.size(); ++b)
+	{
+		const std::string name = "buffer " + std::to_string(b);
+		if (!buffers[b].is_object())
+			continue;
+		if (unsignedOf(buffers[b], "byteLength", 1) == 0)
+		{
+			problem = name + " holds no bytes (its byteLength is 0)";
+			return false;
+		}
+		if (!admitUri(uriOf(buffers[b]), directory, files))
+			return outside(name, uriOf(buffers[b]));
+	}
+	for (size_t i = 0; i < images.size(); ++i)
+	{
+		const std::string name = "image " + std::to_string(i);
+		if (!images[i].is_object())
+			continue;
+		if (!admitUri(uriOf(images[i]), directory, files))
+			return outside(name, uriOf(images[i]));
+		// tinygltf hands the image decoder the view's bytes unchecked.
+		const size_t view = unsignedOf(images[i], "bufferView", views.size());
+		if (view >= views.size() || !views[view].is_object())
+			continue;
+		const size_t buffer = unsignedOf(views[view], "buffer", buffers.size());
+		const size_t offset = unsignedOf(views[view], "byteOffset", 0);
+		const size_t length = unsignedOf(views[view], "byteLength", 0);
+		const size_t available = buffer < buffers.size() && buffers[buffer].is_object()
+			? unsignedOf(buffers[buffer], "byteLength", 0) : 0;
+		if (offset > available || length > available - offset)
+		{
+			problem = name + " lies in buffer view " + std::to_string(view)
+				+ ", which reaches past the end of its buffer";
+			return false;
+		}
+	}
+	return true;
+}
+
 // tinygltf's messages end in newlines (some in a full stop) and may repeat:
 // the first line says it.
 std::string firstLine(const std::string& text)
@@ -142,20 +275,35 @@ bool readGltfDocument(const std::string& fileName, const std::vector<unsigned ch
 		return false;
 	}
 
+	const std::string directory = std::filesystem::u8path(fileName).parent_path().u8string();
+	ReadableFiles readable;
+	const nlohmann::json parsed = nlohmann::json::parse(json.first, json.first + json.second, nullptr, false);
+	if (parsed.is_object() && !checkJson(parsed, directory, readable, problem))
+		return false;
+
 	tinygltf::TinyGLTF parser;
-	tinygltf::FsCallbacks files = { &tinygltf::FileExists, &tinygltf::ExpandFilePath, &readWholeFile,
-		&tinygltf::WriteWholeFile, nullptr };
+	tinygltf::FsCallbacks files = { &tinygltf::FileExists, &expandFilePath, &readWholeFile,
+		&tinygltf::WriteWholeFile, &readable };
 	parser.SetFsCallbacks(files);
 	size_t imageBudget = MaxImageBytes;
 	parser.SetImageLoader(&decodeImage, &imageBudget);
-	const std::string directory = std::filesystem::u8path(fileName).parent_path().u8string();
 	std::string error, warning;
-	const bool read = binary
-		? parser.LoadBinaryFromMemory(&model, &error, &warning, bytes.data(), unsigned(bytes.size()), directory)
-		: parser.LoadASCIIFromString(&model, &error, &warning, json.first, unsigned(json.second), directory);
-	if (!read)
+	// No base folder: expandFilePath gives each admitted name its path.
+	try
 	{
-		problem = firstLine(error);
+		if (!(binary
+				? parser.LoadBinaryFromMemory(&model, &error, &warning, bytes.data(), unsigned(bytes.size()), "")
+				: parser.LoadASCIIFromString(&model, &error, &warning, json.first, unsigned(json.second), "")))
+		{
+			problem = firstLine(error);
+			return false;
+		}
+	}
+	catch (const std::exception& exception)
+	{
+		// tinygltf indexes some data with at(), which throws where it is
+		// missing; whatever it throws is a fault of the file.
+		problem = std::string("the glTF parser failed on it (") + exception.what() + ")";
 		return false;
 	}
 	for (size_t i = 0; i < model.images.size(); ++i)

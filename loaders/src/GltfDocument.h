@@ -18,7 +18,8 @@ const size_t MaxGltfFileBytes = size_t(1) << 30;
 const int MaxGltfNesting = 64;
 
 // Parses `bytes`, the contents of `fileName`, into `model`. Files it names
-// are looked up beside `fileName`. Images are decoded to 8-bit RGBA, at most
+// are looked up beside `fileName`, and must lie in its folder or below
+// (URIs percent-decoded, '+' kept). Images are decoded to 8-bit RGBA, at most
 // 8192 pixels a side and 1 GB for all of them; one that is missing or cannot
 // be decoded is left empty (Image::image), with a note. False, with what is wrong in `problem`, when
 // the file cannot be read as glTF.

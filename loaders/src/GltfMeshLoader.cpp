@@ -6,6 +6,7 @@
 #include "GltfSpace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -22,6 +23,17 @@ const size_t ReadBudget = size_t(1) << 26;
 // The engine draws with 16-bit indices, and numbers buffers in 16 bits.
 const u32 MaxBufferVertices = 65535;
 const u32 MaxBuffers = 65535;
+
+// A glTF sampler's wrap mode as the engine's.
+video::E_TEXTURE_CLAMP wrapOf(int mode)
+{
+	switch (mode)
+	{
+	case TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE: return video::ETC_CLAMP_TO_EDGE;
+	case TINYGLTF_TEXTURE_WRAP_MIRRORED_REPEAT: return video::ETC_MIRROR;
+	default: return video::ETC_REPEAT;
+	}
+}
 
 // Builds one model's skinned mesh; each step says what is wrong in Problem
 // when it fails.
@@ -57,6 +69,8 @@ private:
 	bool addMeshes();
 	bool addPrimitive(const PrimitiveData& data, const video::SMaterial& material, int node, int skin);
 	bool addAnimation(const std::string& name);
+	// A position, rotation and scale key of `joint` at `frame`.
+	void addKeys(scene::ISkinnedMesh::SJoint* joint, f32 frame, const NodePose& pose);
 	video::SMaterial materialOf(const tinygltf::Primitive& primitive);
 	video::ITexture* textureOf(int textureIndex);
 
@@ -76,8 +90,6 @@ bool MeshBuilder::build(const std::string& animation)
 	if (!readNodeTree(Model, Tree, Problem) || !readSkins() || !addJoints() || !addMeshes()
 		|| !addAnimation(animation))
 		return false;
-	for (const std::string& extension : Model.extensionsRequired)
-		Notes.insert("the required extension " + extension.substr(0, 100));
 	Mesh->setAnimationSpeed(GltfFramesPerSecond);
 	Mesh->finalize();
 	// Set after finalize(), which takes an identity matrix for one not given
@@ -120,17 +132,25 @@ bool MeshBuilder::addJoints()
 bool MeshBuilder::readSkins()
 {
 	IsJoint.assign(Model.nodes.size(), false);
-	std::vector<bool> inScene(Model.nodes.size(), false);
+	std::vector<bool> inScene(Model.nodes.size(), false), used(Model.skins.size(), false);
+	std::vector<int> inverseFrom(Model.nodes.size(), -1); // per joint: the skin its inverse bind matrix is from
 	Inverse.resize(Model.nodes.size());
-	// Without inverse bind matrices, a joint's bind pose is its place in the
-	// model.
+	// A node that is no joint places a rigid mesh: its bind pose is its place
+	// in the model.
 	for (int node : Tree.Order)
 	{
 		inScene[size_t(node)] = true;
 		Tree.Global[size_t(node)].getInverse(Inverse[size_t(node)]);
+		const int skin = Model.nodes[size_t(node)].skin;
+		if (Model.nodes[size_t(node)].mesh >= 0 && skin >= 0 && size_t(skin) < used.size())
+			used[size_t(skin)] = true;
 	}
+	// Only the skins of the scene's meshes: another scene's, or one no mesh
+	// uses, may name nodes this scene does not hold.
 	for (size_t s = 0; s < Model.skins.size(); ++s)
 	{
+		if (!used[s])
+			continue;
 		const tinygltf::Skin& skin = Model.skins[s];
 		AccessorValues matrices;
 		if (skin.inverseBindMatrices >= 0
@@ -150,9 +170,22 @@ bool MeshBuilder::readSkins()
 				Problem = "skin " + std::to_string(s) + " names a joint that is not a node of the scene";
 				return false;
 			}
+			// Without inverse bind matrices, glTF's are identities.
+			const core::matrix4 inverse = matrices.Count ? engineMatrix(&matrices.Values[j * 16]) : core::matrix4();
+			// The engine holds one inverse bind matrix per joint: the first
+			// skin's is kept.
+			if (inverseFrom[size_t(node)] >= 0)
+			{
+				if (!Inverse[size_t(node)].equals(inverse, 1e-5f))
+					Notes.insert("node " + std::to_string(node) + " as a joint of skins "
+						+ std::to_string(inverseFrom[size_t(node)]) + " and " + std::to_string(s)
+						+ " with different inverse bind matrices (skin " + std::to_string(inverseFrom[size_t(node)])
+						+ "'s are used)");
+				continue;
+			}
 			IsJoint[size_t(node)] = true;
-			if (matrices.Count)
-				Inverse[size_t(node)] = engineMatrix(&matrices.Values[j * 16]);
+			inverseFrom[size_t(node)] = int(s);
+			Inverse[size_t(node)] = inverse;
 		}
 	}
 	return true;
@@ -191,10 +224,21 @@ video::SMaterial MeshBuilder::materialOf(const tinygltf::Primitive& primitive)
 	if (primitive.material < 0 || size_t(primitive.material) >= Model.materials.size())
 		return material;
 	const tinygltf::Material& source = Model.materials[size_t(primitive.material)];
-	material.DiffuseColor = baseColourOf(Model, primitive.material).toSColor();
+	material.DiffuseColor = eightBitColour(baseColourOf(Model, primitive.material));
 	material.BackfaceCulling = !source.doubleSided;
-	if (video::ITexture* texture = textureOf(source.pbrMetallicRoughness.baseColorTexture.index))
+	const tinygltf::TextureInfo& base = source.pbrMetallicRoughness.baseColorTexture;
+	if (video::ITexture* texture = textureOf(base.index))
+	{
 		material.setTexture(0, texture);
+		const int sampler = Model.textures[size_t(base.index)].sampler;
+		if (sampler >= 0 && size_t(sampler) < Model.samplers.size())
+		{
+			material.TextureLayer[0].TextureWrapU = wrapOf(Model.samplers[size_t(sampler)].wrapS);
+			material.TextureLayer[0].TextureWrapV = wrapOf(Model.samplers[size_t(sampler)].wrapT);
+		}
+	}
+	if (base.extensions.count("KHR_texture_transform"))
+		Notes.insert("texture transforms (KHR_texture_transform)");
 	return material;
 }
 
@@ -325,24 +369,31 @@ bool MeshBuilder::addAnimation(const std::string& name)
 	if (!sampleAnimation(Model, Model.animations[chosen], IsJoint, Tree.Rest, Reader, tracks, Problem, Notes))
 		return false;
 	for (const NodeTrack& track : tracks)
-	{
-		scene::ISkinnedMesh::SJoint* joint = Joints[size_t(track.Node)];
 		for (size_t k = 0; k < track.Times.size(); ++k)
-		{
-			const f32 frame = track.Times[k] * GltfFramesPerSecond;
-			const NodePose& pose = track.Poses[k];
-			scene::ISkinnedMesh::SPositionKey* position = Mesh->addPositionKey(joint);
-			position->frame = frame;
-			position->position = engineVector(pose.Translation);
-			scene::ISkinnedMesh::SRotationKey* rotation = Mesh->addRotationKey(joint);
-			rotation->frame = frame;
-			rotation->rotation = engineRotation(pose.Rotation);
-			scene::ISkinnedMesh::SScaleKey* scale = Mesh->addScaleKey(joint);
-			scale->frame = frame;
-			scale->scale.set(pose.Scale[0], pose.Scale[1], pose.Scale[2]);
-		}
-	}
+			addKeys(Joints[size_t(track.Node)], track.Times[k] * GltfFramesPerSecond, track.Poses[k]);
+	// The engine loops frames 0 to one before its frame count, which it
+	// rounds down from the last key's frame: one more key, a frame past the
+	// whole frame at or after the last key and holding its pose, lets the
+	// loop reach the last key's time.
+	const auto last = std::max_element(tracks.begin(), tracks.end(),
+		[](const NodeTrack& a, const NodeTrack& b) { return a.Times.back() < b.Times.back(); });
+	if (last != tracks.end())
+		addKeys(Joints[size_t(last->Node)], std::ceil(last->Times.back() * GltfFramesPerSecond) + 1,
+			last->Poses.back());
 	return true;
+}
+
+void MeshBuilder::addKeys(scene::ISkinnedMesh::SJoint* joint, f32 frame, const NodePose& pose)
+{
+	scene::ISkinnedMesh::SPositionKey* position = Mesh->addPositionKey(joint);
+	position->frame = frame;
+	position->position = engineVector(pose.Translation);
+	scene::ISkinnedMesh::SRotationKey* rotation = Mesh->addRotationKey(joint);
+	rotation->frame = frame;
+	rotation->rotation = engineRotation(pose.Rotation);
+	scene::ISkinnedMesh::SScaleKey* scale = Mesh->addScaleKey(joint);
+	scale->frame = frame;
+	scale->scale.set(pose.Scale[0], pose.Scale[1], pose.Scale[2]);
 }
 } // namespace
 

@@ -48,6 +48,12 @@ video::SColorf clamped(video::SColorf colour)
 	return colour;
 }
 
+// glTF's transfer function from a linear channel to an sRGB-encoded one.
+f32 srgbOf(f32 linear)
+{
+	return linear < 0.0031308f ? 12.92f * linear : 1.055f * std::pow(linear, 1 / 2.4f) - 0.055f;
+}
+
 bool readTriangles(const tinygltf::Primitive& primitive, size_t vertexCount, AccessorReader& reader,
 	std::vector<u32>& triangles, std::string& problem)
 {
@@ -140,6 +146,20 @@ video::SColorf baseColourOf(const tinygltf::Model& model, int index)
 	return clamped(colour);
 }
 
+unsigned texCoordSetOf(const tinygltf::Model& model, int index)
+{
+	if (index < 0 || size_t(index) >= model.materials.size())
+		return 0;
+	const tinygltf::TextureInfo& texture = model.materials[size_t(index)].pbrMetallicRoughness.baseColorTexture;
+	return texture.index >= 0 && texture.texCoord > 0 ? unsigned(texture.texCoord) : 0;
+}
+
+video::SColor eightBitColour(video::SColorf linear)
+{
+	linear = clamped(linear);
+	return video::SColorf(srgbOf(linear.r), srgbOf(linear.g), srgbOf(linear.b), linear.a).toSColor();
+}
+
 Influences strongestFour(std::vector<Influence> pulls)
 {
 	// The same joint named twice pulls with both weights.
@@ -175,10 +195,19 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
 		notes.insert("primitives that are not triangles");
 		return true;
 	}
+	if (attribute(primitive, "POSITION") < 0)
+	{
+		notes.insert("primitives without positions");
+		return true;
+	}
 	if (!primitive.targets.empty())
 		notes.insert("morph targets");
-	if (attribute(primitive, "TEXCOORD_1") >= 0)
-		notes.insert("a second set of texture coordinates");
+	// The engine's vertices hold one set: the one the base colour texture
+	// is drawn with.
+	const std::string uvSet = "TEXCOORD_" + std::to_string(texCoordSetOf(model, primitive.material));
+	for (const auto& named : primitive.attributes)
+		if (named.first.rfind("TEXCOORD_", 0) == 0 && named.first != uvSet)
+			notes.insert("a second set of texture coordinates");
 
 	AccessorValues positions, normals, uvs, colours;
 	if (!reader.read(attribute(primitive, "POSITION"), { TINYGLTF_TYPE_VEC3 }, Floats, positions, problem))
@@ -197,7 +226,7 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
 		return false;
 	};
 	if (!optional("NORMAL", { TINYGLTF_TYPE_VEC3 }, Floats, normals)
-		|| !optional("TEXCOORD_0", { TINYGLTF_TYPE_VEC2 }, NormalisedOrFloats, uvs)
+		|| !optional(uvSet.c_str(), { TINYGLTF_TYPE_VEC2 }, NormalisedOrFloats, uvs)
 		|| !optional("COLOR_0", { TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4 }, NormalisedOrFloats, colours)
 		|| !readTriangles(primitive, count, reader, data.Triangles, problem))
 		return false;
@@ -220,7 +249,7 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
 			colour.b *= colours.at(v, 2);
 			colour.a *= colours.Components == 4 ? colours.at(v, 3) : 1.f;
 		}
-		vertex.Color = clamped(colour).toSColor();
+		vertex.Color = eightBitColour(colour);
 	}
 	if (!normals.Count)
 		computeNormals(data.Vertices, data.Triangles);

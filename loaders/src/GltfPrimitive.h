@@ -20,18 +20,15 @@ struct Influence
 	float Weight = 0;
 };
 
-// The base colour factor of material `index` (white for none), each channel
-// within 0..1.
-irr::video::SColorf baseColourOf(const tinygltf::Model& model, int index);
-
 // The four strongest influences on a vertex, strongest first, their weights
 // summing to 1; unused ones weigh 0 (all of them for a vertex no joint pulls).
 using Influences = std::array<Influence, 4>;
 
 struct PrimitiveData
 {
-	// Positions, normals, the first set of texture coordinates, and the
-	// colour: COLOR_0 (white without it) times the material's base colour.
+	// Positions, normals, the texture coordinates of texCoordSetOf, and the
+	// colour: COLOR_0 (white without it) times the material's base colour,
+	// in 8-bit sRGB.
 	std::vector<irr::video::S3DVertex> Vertices;
 	std::vector<irr::u32> Triangles; // three vertex indices each
 	std::vector<Influences> Skin;    // one per vertex; empty for a primitive without a skin
@@ -46,8 +43,16 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
 	AccessorReader& reader, PrimitiveData& data, std::string& problem, std::set<std::string>& notes);
 
 // The base colour factor of material `index` (white for none), each channel
-// within 0..1.
+// within 0..1; linear, as glTF's colours are.
 irr::video::SColorf baseColourOf(const tinygltf::Model& model, int index);
+
+// The set of texture coordinates material `index` draws its base colour
+// texture with (TEXCOORD_n); 0 without one.
+unsigned texCoordSetOf(const tinygltf::Model& model, int index);
+
+// A linear colour as the engine's 8-bit colours hold it, sRGB-encoded by
+// glTF's transfer function (alpha stays linear), each channel clamped to 0..1.
+irr::video::SColor eightBitColour(irr::video::SColorf linear);
 
 // The four strongest of `pulls` (of equal ones the earlier), their weights
 // scaled to sum to 1; none when they sum to 0.

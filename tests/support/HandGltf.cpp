@@ -231,6 +231,35 @@ void replace(std::string& text, const std::string& from, const std::string& to)
 	text.replace(text.find(from), from.size(), to);
 }
 
+// NAME.gltf (from `file`) whose buffer, written beside it as NAME.bin, it
+// names by the URI `uri` made of the folder's name: a URI that reaches
+// the file, if the loader followed it.
+void writeWithBufferUri(const std::filesystem::path& file, std::string (*uri)(const std::filesystem::path& folder))
+{
+	const std::filesystem::path bin = file.parent_path() / (file.stem().string() + ".bin");
+	const Files files = twoJointModel(uri(file.parent_path()) + bin.filename().string());
+	std::ofstream(file, std::ios::binary) << files.Json;
+	std::ofstream(bin, std::ios::binary) << files.Buffer;
+}
+
+// The model as a .glb after `change` has damaged its JSON.
+void writeDamagedGlb(const std::filesystem::path& file, void (*change)(std::string& glb))
+{
+	std::string glb = twoJointGlb();
+	change(glb);
+	std::ofstream(file, std::ios::binary) << glb;
+}
+
+// The model requiring `extension`.
+void writeRequiring(const std::filesystem::path& file, const char* extension)
+{
+	Files files = twoJointModel(file.stem().string() + ".bin");
+	const std::string list = std::string("[\"") + extension + "\"]";
+	replace(files.Json, "\"scene\": 0,", "\"scene\": 0, \"extensionsUsed\": " + list + ", \"extensionsRequired\": " + list + ",");
+	std::ofstream(file, std::ios::binary) << files.Json;
+	std::ofstream(file.parent_path() / (file.stem().string() + ".bin"), std::ios::binary) << files.Buffer;
+}
+
 template <typename T>
 void put(Files& files, size_t view, size_t element, T value)
 {
@@ -295,6 +324,59 @@ const std::vector<Damaged>& damagedModels()
 					out << block;
 			},
 			"cannot be loaded as glTF: its JSON nests deeper than 64 levels." },
+		{ { "GlbBufferOfNoBytes" }, "empty-buffer.glb",
+			[](const std::filesystem::path& file) {
+				writeDamagedGlb(file, [](std::string& glb) {
+					// The same number of characters, so that the chunk's length holds.
+					const size_t at = glb.find("\"byteLength\": ", glb.find("\"buffers\"")) + 14;
+					const size_t end = glb.find('}', at);
+					glb.replace(at, end - at, std::string(end - at - 1, ' ') + "0");
+				});
+			},
+			"cannot be loaded as glTF: buffer 0 holds no bytes (its byteLength is 0)." },
+		{ { "ImageViewPastItsBuffer" }, "image-view.gltf",
+			[](const std::filesystem::path& file) {
+				writeDamaged(file, [](Files& f) {
+					replace(f.Json, "\"scene\": 0,", "\"scene\": 0, \"images\": [{\"bufferView\": 12, \"mimeType\": \"image/png\"}],");
+					replace(f.Json, "\n  ],\n  \"buffers\"", ",\n    {\"buffer\": 0, \"byteOffset\": 400, \"byteLength\": 100000000}\n  ],\n  \"buffers\"");
+				});
+			},
+			"cannot be loaded as glTF: image 0 lies in buffer view 12, which reaches past the end of its buffer." },
+		{ { "BufferUriUpAndBackIn" }, "up.gltf",
+			[](const std::filesystem::path& file) {
+				writeWithBufferUri(file, [](const std::filesystem::path& folder) {
+					return "../" + folder.filename().string() + "/";
+				});
+			},
+			"cannot be loaded as glTF: buffer 0's URI \"../" },
+		{ { "BufferUriUpPercentEncoded" }, "encoded.gltf",
+			[](const std::filesystem::path& file) {
+				writeWithBufferUri(file, [](const std::filesystem::path& folder) {
+					return "%2E%2E%2F" + folder.filename().string() + "/";
+				});
+			},
+			"cannot be loaded as glTF: buffer 0's URI \"%2E%2E%2F" },
+		{ { "BufferUriAbsolute" }, "absolute.gltf",
+			[](const std::filesystem::path& file) {
+				writeWithBufferUri(file, [](const std::filesystem::path& folder) { return folder.string() + "/"; });
+			},
+			"cannot be loaded as glTF: buffer 0's URI \"/" },
+		{ { "ImageUriUp" }, "image-up.gltf",
+			[](const std::filesystem::path& file) {
+				writeDamaged(file, [](Files& f) {
+					replace(f.Json, "\"scene\": 0,", "\"scene\": 0, \"images\": [{\"uri\": \"sub/../../secret.png\"}],");
+				});
+			},
+			"cannot be loaded as glTF: image 0's URI \"sub/../../secret.png\" leads outside the model's folder." },
+		{ { "RequiresDraco" }, "draco.gltf",
+			[](const std::filesystem::path& file) { writeRequiring(file, "KHR_draco_mesh_compression"); },
+			"cannot be loaded as glTF: it requires the extension KHR_draco_mesh_compression, which the loader does not read." },
+		{ { "RequiresMeshopt" }, "meshopt.gltf",
+			[](const std::filesystem::path& file) { writeRequiring(file, "EXT_meshopt_compression"); },
+			"cannot be loaded as glTF: it requires the extension EXT_meshopt_compression, which the loader does not read." },
+		{ { "RequiresQuantization" }, "quantized.gltf",
+			[](const std::filesystem::path& file) { writeRequiring(file, "KHR_mesh_quantization"); },
+			"cannot be loaded as glTF: it requires the extension KHR_mesh_quantization, which the loader does not read." },
 	};
 	return cases;
 }

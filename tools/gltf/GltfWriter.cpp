@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,15 @@ void addNodes(Document& document, const xfile::Model& model)
 	}
 }
 
+// A colour as glTF holds it, linear, from the sRGB-encoded one the .x model
+// and the engine hold (glTF's transfer function inverted; alpha is linear).
+xfile::Rgba linearOf(xfile::Rgba colour)
+{
+	for (float* channel : { &colour.R, &colour.G, &colour.B })
+		*channel = *channel <= 0.04045f ? *channel / 12.92f : std::pow((*channel + 0.055f) / 1.055f, 2.4f);
+	return colour;
+}
+
 int frameIndex(const xfile::Model& model, const std::string& name)
 {
 	for (size_t f = 0; f < model.Frames.size(); ++f)
@@ -130,7 +140,8 @@ int frameIndex(const xfile::Model& model, const std::string& name)
 // embed cannot be read.
 int addMaterial(Document& document, const xfile::Material& material, const Options& options)
 {
-	json pbr = { { "baseColorFactor", { material.Diffuse.R, material.Diffuse.G, material.Diffuse.B, material.Diffuse.A } },
+	const xfile::Rgba diffuse = linearOf(material.Diffuse);
+	json pbr = { { "baseColorFactor", { diffuse.R, diffuse.G, diffuse.B, diffuse.A } },
 		{ "metallicFactor", 0 } };
 	if (!material.TextureFile.empty())
 	{
@@ -197,8 +208,11 @@ bool addMesh(Document& document, const xfile::Model& model, const xfile::Mesh& m
 		normals.insert(normals.end(), { n.X, n.Y, -n.Z });
 	for (const xfile::Vector2& t : mesh.TextureCoords)
 		uvs.insert(uvs.end(), { t.X, t.Y });
-	for (const xfile::Rgba& c : mesh.Colours)
+	for (const xfile::Rgba& colour : mesh.Colours)
+	{
+		const xfile::Rgba c = linearOf(colour);
 		colours.insert(colours.end(), { c.R, c.G, c.B, c.A });
+	}
 	json attributes = { { "POSITION", document.addAccessor(positions, "VEC3", 3, Float, false, true) } };
 	if (!normals.empty())
 		attributes["NORMAL"] = document.addAccessor(normals, "VEC3", 3, Float);
