@@ -19,7 +19,7 @@ const u32 NoChunk = ~0u;
 SkinnedModel::SkinnedModel(scene::ISkinnedMesh* mesh, const std::string& name, const SkinnedModelSetup& setup,
 	const ChunkedMesh& chunks)
 	: Mesh(mesh), Name(name), Setup(setup), HandedToEngine(false), ChunkJoints(chunks.Palettes),
-	SourceBuffers(chunks.SourceBuffers), LoadedChunk(NoChunk),
+	SourceBuffers(chunks.SourceBuffers),
 	LastReadTime(0), PoseRead(false), FrameTime(0), UploadedThisFrame(false), MixedThisFrame(false),
 	MixedLastFrame(false)
 {
@@ -38,8 +38,8 @@ SkinnedModel::~SkinnedModel()
 	Mesh->drop();
 }
 
-const c8* SkinnedModel::setPalette(video::IMaterialRendererServices* services, u32 chunk, u32 now, u32 interval,
-	u32 frameTime)
+const c8* SkinnedModel::setPalette(video::IMaterialRendererServices* services, s32 program, u32 chunk, u32 now,
+	u32 interval, u32 frameTime)
 {
 	const bool due = now - LastReadTime >= interval;
 	if (due)
@@ -50,8 +50,8 @@ const c8* SkinnedModel::setPalette(video::IMaterialRendererServices* services, u
 		readPose();
 	if (chunk >= ChunkJoints.size())
 		chunk = 0;
-	if (PoseRead && chunk != LoadedChunk)
-		return uploadPalette(services, chunk);
+	if (PoseRead && chunk != loadedChunk(program))
+		return uploadPalette(services, program, chunk);
 	return 0;
 }
 
@@ -66,9 +66,12 @@ bool SkinnedModel::setConstant(video::IMaterialRendererServices* services, const
 	return true;
 }
 
-void SkinnedModel::forgetLoadedPalette()
+u32 SkinnedModel::loadedChunk(s32 program) const
 {
-	LoadedChunk = NoChunk;
+	for (const std::pair<s32, u32>& loaded : LoadedChunks)
+		if (loaded.first == program)
+			return loaded.second;
+	return NoChunk;
 }
 
 bool SkinnedModel::poseChanged() const
@@ -130,10 +133,10 @@ void SkinnedModel::readPose()
 		}
 	}
 	UploadedThisFrame = PoseRead = true;
-	LoadedChunk = NoChunk;
+	LoadedChunks.clear();
 }
 
-const c8* SkinnedModel::uploadPalette(video::IMaterialRendererServices* services, u32 chunk)
+const c8* SkinnedModel::uploadPalette(video::IMaterialRendererServices* services, s32 program, u32 chunk)
 {
 	// OpenGL drivers list an array uniform under the name of its first
 	// element; the engine only finds "JointTransform[0]" there.
@@ -147,7 +150,13 @@ const c8* SkinnedModel::uploadPalette(video::IMaterialRendererServices* services
 			|| services->setVertexShaderConstant("JointTransform[0]", rows, s32(4 * registers));
 	if (!taken)
 		return PaletteConstant.Name;
-	LoadedChunk = chunk;
+	for (std::pair<s32, u32>& loaded : LoadedChunks)
+		if (loaded.first == program)
+		{
+			loaded.second = chunk;
+			return 0;
+		}
+	LoadedChunks.push_back({ program, chunk });
 	return 0;
 }
 

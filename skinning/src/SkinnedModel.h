@@ -26,9 +26,9 @@ struct SkinnedModelSetup
 	bool DualQuaternions = false;
 	// Direct3D 9 runs the assembly program, which reads registers, not names.
 	bool AssemblyProgram = false;
-	irr::s32 MaterialType = -1;
-	// The material type the model's nodes had before, for the engine's skinning.
-	irr::video::E_MATERIAL_TYPE EngineMaterialType = irr::video::EMT_SOLID;
+	// The engine's material type the program's material builds on: its
+	// blending and alpha test (a transparent one draws in the transparent pass).
+	irr::video::E_MATERIAL_TYPE BaseMaterial = irr::video::EMT_SOLID;
 };
 
 class SkinnedModel
@@ -50,15 +50,19 @@ public:
 		return buffer < SourceBuffers.size() ? SourceBuffers[buffer] : buffer;
 	}
 
-	// Hands the vertex program the palette of `chunk` for this draw, at the
-	// real time `now` of a frame drawn at device time `frameTime`. In step,
+	// Hands the vertex program `program` (one of the model's) the palette of
+	// `chunk` for this draw, at the real time `now` of a frame drawn at
+	// device time `frameTime`. In step,
 	// every character shows the pose read first in a frame, and the pose is
 	// read at most once per `interval`; out of step (different poses within a
 	// frame), each pose is read. The chunk's palette is uploaded when the
 	// program does not hold it. Returns the name of the constant the program
 	// refused, or null.
-	const irr::c8* setPalette(irr::video::IMaterialRendererServices* services, irr::u32 chunk, irr::u32 now,
-		irr::u32 interval, irr::u32 frameTime);
+	const irr::c8* setPalette(irr::video::IMaterialRendererServices* services, irr::s32 program, irr::u32 chunk,
+		irr::u32 now, irr::u32 interval, irr::u32 frameTime);
+
+	// The joints of a chunk's palette, by slot: its vertices carry slot + 1.
+	const std::vector<irr::u32>& chunkJoints(irr::u32 chunk) const { return ChunkJoints.at(chunk); }
 
 	// Sets a Direct3D 9 constant: by name for the HLSL program, into its
 	// registers for the assembly one (0 registers: the constant's own count).
@@ -68,7 +72,7 @@ public:
 
 	// Another model's constants took the registers this model's palette
 	// was in (Direct3D 9 has one set for all programs).
-	void forgetLoadedPalette();
+	void forgetLoadedPalette() { LoadedChunks.clear(); }
 
 	// Whether the model's nodes were handed back to the engine's skinning.
 	bool handedToEngine() const { return HandedToEngine; }
@@ -79,7 +83,8 @@ private:
 	bool poseChanged() const;
 	bool crowdOutOfStep(bool poseChanged, irr::u32 frameTime);
 	void readPose();
-	const irr::c8* uploadPalette(irr::video::IMaterialRendererServices* services, irr::u32 chunk);
+	const irr::c8* uploadPalette(irr::video::IMaterialRendererServices* services, irr::s32 program, irr::u32 chunk);
+	irr::u32 loadedChunk(irr::s32 program) const;
 
 	// Held: a mesh released by its scene while the model is known would let
 	// another mesh take its address, and be taken for this model.
@@ -89,12 +94,12 @@ private:
 	bool HandedToEngine;
 
 	// Each chunk's joints by palette slot, and where its palette starts in
-	// Palette; the chunk whose palette the vertex program holds (none after
-	// a new pose is read).
+	// Palette; the chunk whose palette each of the model's programs holds
+	// (none after a new pose is read).
 	std::vector<std::vector<irr::u32>> ChunkJoints;
 	std::vector<irr::u32> SourceBuffers;
 	std::vector<size_t> ChunkStart;
-	irr::u32 LoadedChunk;
+	std::vector<std::pair<irr::s32, irr::u32>> LoadedChunks;
 	irr::u32 LastReadTime;
 
 	// The joints' animated matrices as last read, and the chunks' palettes

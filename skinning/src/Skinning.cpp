@@ -6,6 +6,8 @@
 #include "JointPalette.h"
 #include "PaletteChunks.h"
 #include "SkinnedModel.h"
+#include "SkinnedNodeAnimator.h"
+#include "SkinnedTriangleSelector.h"
 #include "SkinningProgram.h"
 
 #include <algorithm>
@@ -24,17 +26,6 @@ std::string modelName(scene::ISceneManager* smgr, const scene::IMesh* mesh)
 	return path.getPath().empty() ? std::string("(unnamed)") : std::string(path.getPath().c_str());
 }
 
-// The node's materials stand for the mesh's buffers as they are now, all
-// drawn by the model's vertex program.
-bool drawsWith(scene::IAnimatedMeshSceneNode* node, const SkinnedModel& model)
-{
-	if (node->getMaterialCount() != model.mesh()->getMeshBufferCount())
-		return false;
-	for (u32 i = 0; i < node->getMaterialCount(); ++i)
-		if (node->getMaterial(i).MaterialType != model.setup().MaterialType)
-			return false;
-	return true;
-}
 } // namespace
 
 scene::ISkinnedMesh* skinnedMeshOf(scene::IAnimatedMesh* mesh)
@@ -42,14 +33,46 @@ scene::ISkinnedMesh* skinnedMeshOf(scene::IAnimatedMesh* mesh)
 	return mesh->getMeshType() == scene::EAMT_SKINNED ? static_cast<scene::ISkinnedMesh*>(mesh) : 0;
 }
 
+// A model prepared for the vertex program, and its programs: one for each
+// lighting and base material its nodes' materials ask for.
 struct Skinning::Model
 {
+	struct Program
+	{
+		bool Lighting;
+		video::E_MATERIAL_TYPE Base;
+		s32 Type;
+	};
+
 	std::unique_ptr<SkinnedModel> Skinned;
 	AttachResult Result;
+	s32 Number; // its materials' user data
+	u32 ProgramPalette; // the joints its programs' palettes hold
+	std::vector<Program> Programs;
+
+	const Program* programOf(s32 type) const
+	{
+		for (const Program& program : Programs)
+			if (program.Type == type)
+				return &program;
+		return 0;
+	}
+
+	// The node's materials stand for the mesh's buffers as they are now, all
+	// drawn by the model's programs.
+	bool drawnBy(scene::IAnimatedMeshSceneNode* node) const
+	{
+		if (node->getMaterialCount() != Skinned->mesh()->getMeshBufferCount())
+			return false;
+		for (u32 i = 0; i < node->getMaterialCount(); ++i)
+			if (!programOf(node->getMaterial(i).MaterialType))
+				return false;
+		return true;
+	}
 };
 
 Skinning::Skinning(IrrlichtDevice* device, const SkinningOptions& options)
-	: Options(options), Device(device), RegistersHeldBy(0), DrawnChunk(0)
+	: Options(options), Device(device), RegistersHeldBy(0), DrawnChunk(0), DrawnProgram(-1)
 {
 }
 
@@ -99,13 +122,13 @@ AttachResult Skinning::attach(scene::IAnimatedMeshSceneNode* node)
 	}
 	else if (!prepareModel(node, mesh, name, result))
 		return result;
-	const SkinnedModel& model = *modelOf(mesh)->Skinned;
+	Model& model = *modelOf(mesh);
 
 	// Nodes that showed the model before it was prepared (clones, mostly)
 	// would draw its packed buffers with the engine's materials.
 	result.EarlierNodes = 0;
 	for (scene::IAnimatedMeshSceneNode* other : nodesShowing(mesh))
-		if (other != node && !drawsWith(other, model))
+		if (other != node && !model.drawnBy(other))
 		{
 			giveModelTo(other, model);
 			++result.EarlierNodes;
@@ -122,12 +145,26 @@ AttachResult Skinning::attach(scene::IAnimatedMeshSceneNode* node)
 AttachResult Skinning::status(scene::IAnimatedMeshSceneNode* node) const
 {
 	const Model* model = modelOf(node->getMesh());
-	if (!model || (model->Result.hardware() && !drawsWith(node, *model->Skinned)))
+	if (!model || (model->Result.hardware() && !model->drawnBy(node)))
 		return AttachResult();
 	AttachResult result = model->Result;
 	result.Prepared = false;
 	result.EarlierNodes = 0;
 	return result;
+}
+
+scene::ITriangleSelector* Skinning::createTriangleSelector(scene::IAnimatedMeshSceneNode* node)
+{
+	const Model* model = modelOf(node->getMesh());
+	if (model && model->Result.hardware() && model->drawnBy(node))
+		return new SkinnedTriangleSelector(node, *model->Skinned);
+	return Device->getSceneManager()->createTriangleSelector(node);
+}
+
+const SkinnedModel* Skinning::hardwareModelOf(scene::IAnimatedMeshSceneNode* node) const
+{
+	const Model* model = modelOf(node->getMesh());
+	return model && model->Result.hardware() && model->drawnBy(node) ? model->Skinned.get() : 0;
 }
 
 bool Skinning::forget(scene::IAnimatedMesh* mesh)
@@ -153,7 +190,7 @@ SkinnedModel* Skinning::prepareModel(scene::IAnimatedMeshSceneNode* node, scene:
 	SkinnedModelSetup setup;
 	setup.Lighting = node->getMaterial(0).Lighting;
 	setup.NormalizeNormals = node->getMaterial(0).NormalizeNormals;
-	setup.EngineMaterialType = node->getMaterial(0).MaterialType;
+	setup.BaseMaterial = node->getMaterial(0).MaterialType;
 	const bool dualQuaternionAsked = Options.Blending == Blend::DualQuaternion;
 	setup.DualQuaternions = dualQuaternionAsked && jointsStayRigid(mesh);
 	if (dualQuaternionAsked && !setup.DualQuaternions)
@@ -177,9 +214,10 @@ SkinnedModel* Skinning::prepareModel(scene::IAnimatedMeshSceneNode* node, scene:
 
 	// The palette is no larger than the model needs: a software renderer
 	// copies the whole uniform array for every draw that changes it.
-	setup.MaterialType = buildSkinningMaterial(Device, Options.ProgramFolder, core::min_(joints, mesh->getJointCount()),
-		setup, this, s32(Models.size()), result.Notes);
-	if (setup.MaterialType < 0)
+	const u32 programPalette = core::min_(joints, mesh->getJointCount());
+	const s32 materialType = buildSkinningMaterial(Device, Options.ProgramFolder, programPalette, setup, this,
+		s32(Models.size()), result.Notes);
+	if (materialType < 0)
 	{
 		result.Status = AttachStatus::ProgramNotBuilt;
 		return 0;
@@ -193,7 +231,8 @@ SkinnedModel* Skinning::prepareModel(scene::IAnimatedMeshSceneNode* node, scene:
 	result.Status = AttachStatus::Hardware;
 	result.Blending = setup.DualQuaternions ? Blend::DualQuaternion : Blend::Linear;
 	result.Prepared = true;
-	std::unique_ptr<Model> model(new Model{ std::make_unique<SkinnedModel>(mesh, name, setup, chunked), result });
+	std::unique_ptr<Model> model(new Model{ std::make_unique<SkinnedModel>(mesh, name, setup, chunked), result,
+		s32(Models.size()), programPalette, { { setup.Lighting, setup.BaseMaterial, materialType } } });
 	model->Result.Notes.clear();
 	Models.push_back(std::move(model));
 	return Models.back()->Skinned.get();
@@ -203,8 +242,9 @@ SkinnedModel* Skinning::prepareModel(scene::IAnimatedMeshSceneNode* node, scene:
 // set: set anew, it has a material for every chunk's buffer, which takes the
 // node's material of the buffer it was made from (the mesh buffers' own
 // materials carry the chunks' numbers).
-void Skinning::giveModelTo(scene::IAnimatedMeshSceneNode* node, const SkinnedModel& model)
+void Skinning::giveModelTo(scene::IAnimatedMeshSceneNode* node, Model& prepared)
 {
+	const SkinnedModel& model = *prepared.Skinned;
 	if (node->getMaterialCount() != model.mesh()->getMeshBufferCount())
 	{
 		core::array<video::SMaterial> before;
@@ -225,8 +265,69 @@ void Skinning::giveModelTo(scene::IAnimatedMeshSceneNode* node, const SkinnedMod
 			material.MaterialTypeParam2 = model.mesh()->getMeshBuffer(i)->getMaterial().MaterialTypeParam2;
 		}
 	}
-	for (u32 i = 0; i < node->getMaterialCount(); ++i)
-		node->getMaterial(i).MaterialType = static_cast<video::E_MATERIAL_TYPE>(model.setup().MaterialType);
+	followMaterials(node, prepared);
+	if (!SkinnedNodeAnimator::of(node))
+	{
+		SkinnedNodeAnimator* animator = new SkinnedNodeAnimator(this);
+		node->addAnimator(animator);
+		animator->drop();
+	}
+}
+
+void Skinning::followMaterials(scene::IAnimatedMeshSceneNode* node, Model& model)
+{
+	for (u32 i = 0; i < node->getMaterialCount() && model.Result.hardware(); ++i)
+	{
+		video::SMaterial& material = node->getMaterial(i);
+		const Model::Program* drawing = model.programOf(material.MaterialType);
+		if (!drawing || drawing->Lighting != material.Lighting)
+		{
+			const video::E_MATERIAL_TYPE base = drawing ? drawing->Base : material.MaterialType;
+			const s32 type = programFor(model, material.Lighting, base);
+			if (type < 0)
+				return;
+			material.MaterialType = video::E_MATERIAL_TYPE(type);
+			drawing = model.programOf(type);
+		}
+		// The engine turns blending off again after a shader material's base
+		// turned it on, unless the material asks for a blend operation.
+		video::IMaterialRenderer* base = Device->getVideoDriver()->getMaterialRenderer(drawing->Base);
+		if (base && base->isTransparent() && material.BlendOperation == video::EBO_NONE)
+			material.BlendOperation = video::EBO_ADD;
+	}
+}
+
+void Skinning::followMaterials(scene::IAnimatedMeshSceneNode* node)
+{
+	Model* model = modelOf(node->getMesh());
+	if (model && model->Result.hardware() && node->getMaterialCount() == model->Skinned->mesh()->getMeshBufferCount())
+		followMaterials(node, *model);
+}
+
+// The model's program for a lighting and base material, built the first
+// time it is asked for. A program the driver refuses hands the model back to
+// the engine, with a report: its nodes cannot all be drawn by the vertex
+// program.
+s32 Skinning::programFor(Model& model, bool lighting, video::E_MATERIAL_TYPE base)
+{
+	for (const Model::Program& program : model.Programs)
+		if (program.Lighting == lighting && program.Base == base)
+			return program.Type;
+	SkinnedModelSetup setup = model.Skinned->setup();
+	setup.Lighting = lighting;
+	setup.BaseMaterial = base;
+	std::vector<std::string> notes;
+	const s32 type = buildSkinningMaterial(Device, Options.ProgramFolder, model.ProgramPalette, setup, this,
+		model.Number, notes);
+	if (type < 0 || setup.AssemblyProgram != model.Skinned->setup().AssemblyProgram)
+	{
+		for (const std::string& note : notes)
+			report(note);
+		handToEngine(model, AttachStatus::ProgramNotBuilt);
+		return -1;
+	}
+	model.Programs.push_back({ lighting, base, type });
+	return type;
 }
 
 std::vector<scene::IAnimatedMeshSceneNode*> Skinning::nodesShowing(const scene::IMesh* mesh) const
@@ -246,6 +347,7 @@ std::vector<scene::IAnimatedMeshSceneNode*> Skinning::nodesShowing(const scene::
 void Skinning::OnSetMaterial(const video::SMaterial& material)
 {
 	DrawnChunk = chunkOf(material);
+	DrawnProgram = material.MaterialType;
 	DrawnEmissive = material.EmissiveColor;
 	DrawnAmbient = material.AmbientColor;
 }
@@ -263,11 +365,18 @@ void Skinning::OnSetConstants(video::IMaterialRendererServices* services, s32 us
 		if (RegistersHeldBy != &model)
 			model.forgetLoadedPalette();
 		RegistersHeldBy = &model;
-		refused = setDirect3D9Constants(services, model);
+		// The program drawn decides which constants it has.
+		const Model::Program* program = Models[userData]->programOf(DrawnProgram);
+		refused = setDirect3D9Constants(services, model, program ? program->Lighting : model.setup().Lighting);
 	}
 	if (!refused)
-		refused = model.setPalette(services, DrawnChunk, Device->getTimer()->getRealTime(), Options.UpdateInterval,
-			Device->getTimer()->getTime());
+	{
+		// Direct3D 9's programs share their registers; OpenGL's each hold
+		// their own palette.
+		const bool shared = services->getVideoDriver()->getDriverType() == video::EDT_DIRECT3D9;
+		refused = model.setPalette(services, shared ? 0 : DrawnProgram, DrawnChunk, Device->getTimer()->getRealTime(),
+			Options.UpdateInterval, Device->getTimer()->getTime());
+	}
 	if (refused)
 	{
 		report("The vertex program of the model \"" + model.name() + "\" refused its constant \"" + refused
@@ -279,7 +388,8 @@ void Skinning::OnSetConstants(video::IMaterialRendererServices* services, s32 us
 // The transforms and, with lighting, the state the fixed-function pipeline
 // would light the vertex with; the OpenGL programs read it from the driver.
 // Returns the name of a constant the program refused, or null.
-const c8* Skinning::setDirect3D9Constants(video::IMaterialRendererServices* services, const SkinnedModel& model)
+const c8* Skinning::setDirect3D9Constants(video::IMaterialRendererServices* services, const SkinnedModel& model,
+	bool lighting)
 {
 	video::IVideoDriver* driver = services->getVideoDriver();
 	core::matrix4 worldViewProj = driver->getTransform(video::ETS_PROJECTION);
@@ -287,7 +397,7 @@ const c8* Skinning::setDirect3D9Constants(video::IMaterialRendererServices* serv
 	worldViewProj *= driver->getTransform(video::ETS_WORLD);
 	if (!model.setConstant(services, WorldViewProjConstant, worldViewProj.pointer()))
 		return WorldViewProjConstant.Name;
-	if (!model.setup().Lighting)
+	if (!lighting)
 		return 0;
 
 	// Entries beyond the driver's lights stay black, and out of range.
@@ -347,7 +457,8 @@ void Skinning::handToEngine(Model& model, AttachStatus status)
 	SkinnedModel& skinned = *model.Skinned;
 	for (scene::IAnimatedMeshSceneNode* node : nodesShowing(skinned.mesh()))
 		for (u32 i = 0; i < node->getMaterialCount(); ++i)
-			node->getMaterial(i).MaterialType = skinned.setup().EngineMaterialType;
+			if (const Model::Program* program = model.programOf(node->getMaterial(i).MaterialType))
+				node->getMaterial(i).MaterialType = program->Base;
 	core::array<scene::SSkinMeshBuffer*>& buffers = skinned.mesh()->getMeshBuffers();
 	for (u32 b = 0; b < buffers.size(); ++b)
 	{

@@ -61,9 +61,9 @@ s32 buildProgram(IrrlichtDevice* device, const io::path& folder, const c8* file,
 	s32 materialType = -1;
 	if (gpu && entryPoint)
 		materialType = gpu->addHighLevelShaderMaterialFromFiles(program, entryPoint, video::EVST_VS_2_0, 0, "",
-			video::EPST_PS_2_0, callback, video::EMT_SOLID, userData);
+			video::EPST_PS_2_0, callback, setup.BaseMaterial, userData);
 	else if (gpu)
-		materialType = gpu->addShaderMaterialFromFiles(program, 0, callback, video::EMT_SOLID, userData);
+		materialType = gpu->addShaderMaterialFromFiles(program, 0, callback, setup.BaseMaterial, userData);
 	program->drop();
 	if (materialType < 0)
 		notes.push_back(std::string("The vertex program \"") + file + "\" could not be built: " + otherwise + ".");

@@ -86,6 +86,8 @@ struct StandInVideoDriver : UnusedVideoDriver
 	irr::u32 getDynamicLightCount() const override { return Lights.size(); }
 	const irr::video::SLight& getDynamicLight(irr::u32 index) const override { return Lights.at(index); }
 	irr::video::IGPUProgrammingServices* getGPUProgrammingServices() override { return &Gpu; }
+	// The engine's own materials are not drawn here.
+	irr::video::IMaterialRenderer* getMaterialRenderer(irr::u32) override { return 0; }
 };
 
 // A device with the stand-in driver and clock; files are read through a real

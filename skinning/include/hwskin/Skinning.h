@@ -24,6 +24,7 @@
 namespace hwskin
 {
 class SkinnedModel;
+class SkinnedNodeAnimator;
 
 // How a vertex's joints are blended: linearly, as the engine does, or as
 // dual quaternions, which keep twisting limbs round.
@@ -104,6 +105,13 @@ public:
 	// engine does (a program that refused a constant while drawing).
 	AttachResult status(irr::scene::IAnimatedMeshSceneNode* node) const;
 
+	// A triangle selector of the node for the collision manager and the
+	// collision-response animator, in place of the scene manager's
+	// createTriangleSelector(node): for a node the vertex program draws, its
+	// triangles as drawn, posed when they are asked for; for any other node,
+	// the engine's own. The caller drops it.
+	irr::scene::ITriangleSelector* createTriangleSelector(irr::scene::IAnimatedMeshSceneNode* node);
+
 	// Gives the model's nodes back to the engine (its materials and CPU
 	// skinning, the vertices' own colours) and releases the mesh. Nodes hold
 	// nothing of the library's. False when the mesh was not attached.
@@ -129,12 +137,21 @@ protected:
 
 private:
 	struct Model;
+	friend class SkinnedNodeAnimator;
 
 	SkinnedModel* prepareModel(irr::scene::IAnimatedMeshSceneNode* node, irr::scene::ISkinnedMesh* mesh,
 		const std::string& name, AttachResult& result);
-	void giveModelTo(irr::scene::IAnimatedMeshSceneNode* node, const SkinnedModel& model);
+	void giveModelTo(irr::scene::IAnimatedMeshSceneNode* node, Model& model);
+	// Gives each material of a node of the model the program that draws it as
+	// its lighting and material type ask, after the attach too.
+	void followMaterials(irr::scene::IAnimatedMeshSceneNode* node);
+	void followMaterials(irr::scene::IAnimatedMeshSceneNode* node, Model& model);
+	irr::s32 programFor(Model& model, bool lighting, irr::video::E_MATERIAL_TYPE base);
+	// The model of a node the vertex program draws, or null.
+	const SkinnedModel* hardwareModelOf(irr::scene::IAnimatedMeshSceneNode* node) const;
 	std::vector<irr::scene::IAnimatedMeshSceneNode*> nodesShowing(const irr::scene::IMesh* mesh) const;
-	const irr::c8* setDirect3D9Constants(irr::video::IMaterialRendererServices* services, const SkinnedModel& model);
+	const irr::c8* setDirect3D9Constants(irr::video::IMaterialRendererServices* services, const SkinnedModel& model,
+		bool lighting);
 	void handToEngine(Model& model, AttachStatus status);
 	Model* modelOf(const irr::scene::IMesh* mesh) const;
 	void report(const std::string& message) const;
@@ -148,8 +165,10 @@ private:
 	// programs share them.
 	const SkinnedModel* RegistersHeldBy;
 
-	// The chunk the engine draws next, and its material's colours.
+	// The chunk the engine draws next, its program, and its material's
+	// colours.
 	irr::u32 DrawnChunk;
+	irr::s32 DrawnProgram;
 	irr::video::SColor DrawnEmissive;
 	irr::video::SColor DrawnAmbient;
 };

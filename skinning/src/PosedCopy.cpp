@@ -1,0 +1,130 @@
+#include "PosedCopy.h"
+
+#include "PaletteChunks.h"
+#include "SkinnedModel.h"
+
+using namespace irr;
+
+namespace hwskin
+{
+namespace
+{
+const u32 NoJoint = ~0u;
+} // namespace
+
+// The joints and weights are read back from the packed vertex, where the
+// vertex program reads them: the chunk's joint numbers in the colour, the
+// first three weights in the tangent, the fourth what is left of 1.
+PosedCopy::PosedCopy(const SkinnedModel& model)
+	: Mesh(model.mesh()), DualQuaternions(model.setup().DualQuaternions), Copy(new scene::SMesh())
+{
+	Mesh->grab();
+	const core::array<scene::SSkinMeshBuffer*>& buffers = Mesh->getMeshBuffers();
+	Vertices.resize(buffers.size());
+	for (u32 b = 0; b < buffers.size(); ++b)
+	{
+		const std::vector<u32>& palette = model.chunkJoints(chunkOf(buffers[b]->getMaterial()));
+		scene::SMeshBuffer* copy = new scene::SMeshBuffer();
+		copy->Material = buffers[b]->getMaterial();
+		for (u32 v = 0; v < buffers[b]->getVertexCount(); ++v)
+		{
+			const video::S3DVertex* packed = buffers[b]->getVertex(v);
+			const video::S3DVertexTangents& tangents = buffers[b]->Vertices_Tangents[v];
+			const u32 numbers[4] = { packed->Color.getRed(), packed->Color.getGreen(), packed->Color.getBlue(),
+				packed->Color.getAlpha() };
+			const f32 weights[4] = { tangents.Tangent.X, tangents.Tangent.Y, tangents.Tangent.Z,
+				1.f - tangents.Tangent.X - tangents.Tangent.Y - tangents.Tangent.Z };
+			Vertex vertex = { packed->Pos, packed->Normal, { NoJoint, NoJoint, NoJoint, NoJoint }, { 0, 0, 0, 0 } };
+			for (u32 k = 0; k < 4 && numbers[k] != 0; ++k)
+			{
+				vertex.Joints[k] = palette.at(core::min_(numbers[k], u32(palette.size())) - 1);
+				vertex.Weights[k] = weights[k];
+			}
+			Vertices[b].push_back(vertex);
+			copy->Vertices.push_back(video::S3DVertex(packed->Pos, packed->Normal, video::SColor(255, 255, 255, 255),
+				packed->TCoords));
+		}
+		for (u32 i = 0; i < buffers[b]->getIndexCount(); ++i)
+			copy->Indices.push_back(buffers[b]->getIndices()[i]);
+		copy->recalculateBoundingBox();
+		Copy->addMeshBuffer(copy);
+		copy->drop();
+	}
+	Copy->recalculateBoundingBox();
+}
+
+PosedCopy::~PosedCopy()
+{
+	Copy->drop();
+	Mesh->drop();
+}
+
+const scene::IMesh* PosedCopy::poseAt(f32 frame)
+{
+	// As the engine does for a node it draws: skinned in a vertex program,
+	// the mesh's joints move and its vertices stay.
+	Mesh->animateMesh(frame, 1.f);
+	Mesh->skinMesh();
+	const core::array<scene::ISkinnedMesh::SJoint*>& joints = Mesh->getAllJoints();
+	Matrices.resize(joints.size());
+	Motions.resize(joints.size());
+	for (u32 j = 0; j < joints.size(); ++j)
+	{
+		Matrices[j].setbyproduct_nocheck(joints[j]->GlobalAnimatedMatrix, joints[j]->GlobalInversedMatrix);
+		if (DualQuaternions)
+			Motions[j] = dualQuaternionOf(Matrices[j]);
+	}
+
+	for (u32 b = 0; b < Vertices.size(); ++b)
+	{
+		scene::SMeshBuffer* copy = static_cast<scene::SMeshBuffer*>(Copy->getMeshBuffer(b));
+		for (u32 v = 0; v < Vertices[b].size(); ++v)
+		{
+			const Vertex& vertex = Vertices[b][v];
+			video::S3DVertex& posed = copy->Vertices[v];
+			posed.Pos = vertex.Position;
+			posed.Normal = vertex.Normal;
+			if (vertex.Joints[0] == NoJoint)
+				continue;
+			if (DualQuaternions)
+			{
+				// Each joint's rotation taken on the side of the first's, as
+				// the vertex program takes it.
+				DualQuaternion sum = {};
+				const DualQuaternion& first = Motions[vertex.Joints[0]];
+				for (u32 k = 0; k < 4 && vertex.Joints[k] != NoJoint; ++k)
+				{
+					const DualQuaternion& motion = Motions[vertex.Joints[k]];
+					addWeighted(sum, motion, realDot(motion, first) < 0.f ? -vertex.Weights[k] : vertex.Weights[k]);
+				}
+				if (sum.Real[0] == 0.f && sum.Real[1] == 0.f && sum.Real[2] == 0.f && sum.Real[3] == 0.f)
+					continue;
+				const DualQuaternion motion = normalised(sum);
+				posed.Pos = transformPoint(motion, vertex.Position);
+				posed.Normal = rotateVector(motion, vertex.Normal);
+				continue;
+			}
+			core::vector3df position, normal;
+			f32 total = 0.f;
+			for (u32 k = 0; k < 4 && vertex.Joints[k] != NoJoint; ++k)
+			{
+				core::vector3df moved = vertex.Position, turned = vertex.Normal;
+				Matrices[vertex.Joints[k]].transformVect(moved);
+				Matrices[vertex.Joints[k]].rotateVect(turned);
+				position += moved * vertex.Weights[k];
+				normal += turned * vertex.Weights[k];
+				total += vertex.Weights[k];
+			}
+			if (total > 0.f)
+			{
+				posed.Pos = position / total;
+				posed.Normal = normal.normalize();
+			}
+		}
+		copy->recalculateBoundingBox();
+		copy->setDirty(scene::EBT_VERTEX);
+	}
+	Copy->recalculateBoundingBox();
+	return Copy;
+}
+} // namespace hwskin

@@ -1,0 +1,56 @@
+#include "SkinnedNodeAnimator.h"
+
+#include <hwskin/Skinning.h>
+
+using namespace irr;
+
+namespace hwskin
+{
+SkinnedNodeAnimator::SkinnedNodeAnimator(Skinning* skinning) : Owner(skinning), ShadowPoseOf(0)
+{
+	Owner->grab();
+}
+
+SkinnedNodeAnimator::~SkinnedNodeAnimator()
+{
+	Owner->drop();
+}
+
+void SkinnedNodeAnimator::animateNode(scene::ISceneNode* node, u32)
+{
+	if (node->getType() != scene::ESNT_ANIMATED_MESH)
+		return;
+	scene::IAnimatedMeshSceneNode* animated = static_cast<scene::IAnimatedMeshSceneNode*>(node);
+	Owner->followMaterials(animated);
+
+	// The shadow volume reads the mesh, which the vertex program leaves in
+	// its bind pose: it is given the node's pose, in the frames it is drawn.
+	for (scene::ISceneNode* child : node->getChildren())
+	{
+		if (child->getType() != scene::ESNT_SHADOW_VOLUME || !child->isVisible() || !node->isVisible())
+			continue;
+		const SkinnedModel* model = Owner->hardwareModelOf(animated);
+		if (!model)
+			return;
+		if (!ShadowPose || ShadowPoseOf != model)
+		{
+			ShadowPose.reset(new PosedCopy(*model));
+			ShadowPoseOf = model;
+		}
+		static_cast<scene::IShadowVolumeSceneNode*>(child)->setShadowMesh(ShadowPose->poseAt(animated->getFrameNr()));
+	}
+}
+
+scene::ISceneNodeAnimator* SkinnedNodeAnimator::createClone(scene::ISceneNode*, scene::ISceneManager*)
+{
+	return new SkinnedNodeAnimator(Owner);
+}
+
+SkinnedNodeAnimator* SkinnedNodeAnimator::of(scene::ISceneNode* node)
+{
+	for (scene::ISceneNodeAnimator* animator : node->getAnimators())
+		if (SkinnedNodeAnimator* ours = dynamic_cast<SkinnedNodeAnimator*>(animator))
+			return ours;
+	return 0;
+}
+} // namespace hwskin

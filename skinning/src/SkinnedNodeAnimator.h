@@ -1,0 +1,37 @@
+// Keeps a hardware-skinned node's materials and shadow as the engine's
+// skinning would have them, every frame before the node is drawn: a
+// material changed after the attach (lighting, type) gets the vertex
+// program that draws it so, and a shadow volume is given the node's pose.
+// Clones of the node get one of their own.
+#pragma once
+
+#include "PosedCopy.h"
+
+#include <irrlicht.h>
+
+#include <memory>
+
+namespace hwskin
+{
+class Skinning;
+
+class SkinnedNodeAnimator : public irr::scene::ISceneNodeAnimator
+{
+public:
+	explicit SkinnedNodeAnimator(Skinning* skinning);
+	~SkinnedNodeAnimator() override;
+
+	void animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs) override;
+	irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
+		irr::scene::ISceneManager* newManager = 0) override;
+
+	// The node's animator of this kind, or null.
+	static SkinnedNodeAnimator* of(irr::scene::ISceneNode* node);
+
+private:
+	Skinning* Owner; // held
+	// The node's pose for its shadow, made when the node first has one.
+	std::unique_ptr<PosedCopy> ShadowPose;
+	const void* ShadowPoseOf;
+};
+} // namespace hwskin

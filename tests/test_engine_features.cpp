@@ -1,0 +1,253 @@
+// A hardware-skinned character in a game's scene: the engine's features that
+// touch a skinned node behave as they do under the engine's skinning. Each
+// picture is drawn both ways in the same scene and compared: stencil
+// shadows, see-through materials, lighting switched on after the attach;
+// and picking, whose rays must hit what is drawn.
+
+#include "Demo.h"
+#include "SkinningReference.h"
+#include "StillFrame.h"
+#include "support/Cases.h"
+#include "support/Pictures.h"
+
+#include <hwskin/Skinning.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace irr;
+using namespace hwskin;
+
+namespace
+{
+enum class Skinner { Engine, Hardware, HardwareDualQuaternion, DualQuaternionReference };
+
+// What a picture shows: the dwarf at mid-walk, skinned by `Skin`, its
+// materials of type `Type` (with a striped, half cut-out texture when
+// `Striped`), lit (from the start, or switched on after the attach), with a
+// stencil shadow on a ground below it. One light shines from above.
+struct Look
+{
+	Skinner Skin = Skinner::Engine;
+	bool Lit = false;
+	bool LitAfterAttach = false;
+	video::E_MATERIAL_TYPE Type = video::EMT_SOLID;
+	bool Striped = false;
+	bool Shadow = false;
+	bool Ground = false; // the ground without the shadow
+};
+
+const video::SColor Clear(255, 20, 30, 60);
+
+// Vertical stripes: opaque red, and green at alpha 0 (cut out) or 64 (a
+// ghost), so a cut-out or blended texture shows the scene through it.
+video::ITexture* stripes(video::IVideoDriver* driver)
+{
+	video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(64, 64));
+	for (u32 y = 0; y < 64; ++y)
+		for (u32 x = 0; x < 64; ++x)
+			image->setPixel(x, y, (x / 8) % 2 ? video::SColor(255, 220, 40, 40) : video::SColor(y < 32 ? 0 : 64, 40, 220, 40));
+	video::ITexture* texture = driver->addTexture("stripes", image);
+	image->drop();
+	return texture;
+}
+
+using Query = std::function<void(IrrlichtDevice*, scene::IAnimatedMeshSceneNode*, Skinning*, video::IImage*)>;
+
+// Draws the look; `query`, when given, runs on the scene and its frame once
+// it is drawn. Null when there is no display.
+video::IImage* draw(const Look& look, const Query& query = nullptr)
+{
+	SIrrlichtCreationParameters parameters;
+	parameters.DriverType = video::EDT_OPENGL;
+	parameters.WindowSize = core::dimension2du(320, 240);
+	parameters.Stencilbuffer = look.Shadow;
+	parameters.LoggingLevel = ELL_NONE;
+	IrrlichtDevice* device = createDeviceEx(parameters);
+	if (!device)
+		return 0;
+	scene::ISceneManager* smgr = device->getSceneManager();
+	video::IVideoDriver* driver = device->getVideoDriver();
+	scene::IAnimatedMesh* mesh = smgr->getMesh("dwarf.x");
+	EXPECT_TRUE(mesh);
+	// The scene is placed by the bind pose's box: attached, the mesh's box
+	// becomes the whole animation's.
+	const core::aabbox3df box = mesh->getBoundingBox();
+	scene::IAnimatedMeshSceneNode* node = smgr->addAnimatedMeshSceneNode(mesh);
+	node->setMaterialFlag(video::EMF_LIGHTING, look.Lit && !look.LitAfterAttach);
+	node->setMaterialType(look.Type);
+	if (look.Striped)
+		node->setMaterialTexture(0, stripes(driver));
+
+	SkinningOptions options;
+	options.Blending = look.Skin == Skinner::HardwareDualQuaternion ? Blend::DualQuaternion : Blend::Linear;
+	Skinning* skinning = createSkinning(device, options);
+	if (look.Skin == Skinner::Hardware || look.Skin == Skinner::HardwareDualQuaternion)
+	{
+		EXPECT_TRUE(skinning->attach(node).hardware());
+	}
+	if (look.LitAfterAttach)
+		node->setMaterialFlag(video::EMF_LIGHTING, true);
+
+	const f32 height = box.getExtent().Y;
+	const core::vector3df centre = box.getCenter();
+	smgr->addCameraSceneNode(0, centre + core::vector3df(0.3f, 0.4f, -1.f) * height, centre);
+	smgr->addLightSceneNode(0, centre + core::vector3df(-0.6f, 1.5f, -0.4f) * height,
+		video::SColorf(1.f, 0.9f, 0.8f), 4 * height);
+	if (look.Shadow || look.Ground)
+	{
+		scene::IMesh* plane = smgr->getGeometryCreator()->createPlaneMesh(core::dimension2df(height, height),
+			core::dimension2du(4, 4), 0, core::dimension2df(1, 1));
+		scene::IMeshSceneNode* ground = smgr->addMeshSceneNode(plane, 0, -1, core::vector3df(0, box.MinEdge.Y, 0));
+		plane->drop();
+		ground->getMaterial(0).DiffuseColor.set(255, 200, 200, 200);
+		smgr->setShadowColor(video::SColor(160, 0, 0, 0));
+	}
+	if (look.Skin == Skinner::DualQuaternionReference)
+	{
+		poseCrowd(smgr, false, 0.5f);
+		showSkinnedByReference(smgr, skinDualQuaternion);
+	}
+	if (look.Shadow)
+	{
+		EXPECT_TRUE(node->addShadowVolumeSceneNode());
+	}
+
+	video::IImage* frame = drawStill(device, 0, false);
+	if (query && frame)
+		query(device, node, skinning, frame);
+	skinning->drop();
+	device->closeDevice();
+	device->run();
+	device->drop();
+	return frame;
+}
+
+// The share of the pixels that differ between the two looks.
+double apart(const Look& a, const Look& b, const char* name)
+{
+	video::IImage* first = draw(a);
+	video::IImage* second = draw(b);
+	EXPECT_TRUE(first && second) << "no OpenGL display";
+	if (!first || !second)
+		return 1;
+	keepPicture(first, std::string(name) + "-first");
+	keepPicture(second, std::string(name) + "-second");
+	const double share = differingFraction(first, second, 24);
+	first->drop();
+	second->drop();
+	return share;
+}
+
+struct FeatureCase : NamedCase
+{
+	Look Hardware, Engine;
+	// Hardware skinning as it was before, which the test must tell apart
+	// from the engine's picture.
+	Look Unmended;
+};
+
+Look look(Skinner skin, std::function<void(Look&)> set)
+{
+	Look l;
+	l.Skin = skin;
+	set(l);
+	return l;
+}
+
+class Feature : public ::testing::TestWithParam<FeatureCase>
+{
+};
+} // namespace
+
+TEST_P(Feature, HardwareSkinningDrawsWhatTheEnginesSkinningDraws)
+{
+	const FeatureCase& c = GetParam();
+	const double hardware = apart(c.Hardware, c.Engine, c.Name);
+	EXPECT_LT(hardware, 0.004) << "hardware skinning against the engine's";
+	const double unmended = apart(c.Unmended, c.Engine, c.Name);
+	EXPECT_GT(unmended, 4 * hardware + 0.004) << "the scene tells the fault from the mend";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, Feature, ::testing::Values(
+	// The program chosen at the attach was unlit; the engine lights the node.
+	// The program chosen at the attach was unlit; lit from the start, the
+	// node is drawn by the lit one.
+	FeatureCase{ { "LightingSwitchedOnAfterTheAttach" },
+		look(Skinner::Hardware, [](Look& l) { l.Lit = l.LitAfterAttach = true; }),
+		look(Skinner::Hardware, [](Look& l) { l.Lit = true; }),
+		look(Skinner::Hardware, [](Look& l) { l.Lit = false; }) },
+	FeatureCase{ { "AlphaCutOut" },
+		look(Skinner::Hardware, [](Look& l) { l.Striped = true; l.Type = video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF; }),
+		look(Skinner::Engine, [](Look& l) { l.Striped = true; l.Type = video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF; }),
+		look(Skinner::Hardware, [](Look& l) { l.Striped = true; }) },
+	FeatureCase{ { "HalfTransparent" },
+		look(Skinner::Hardware, [](Look& l) { l.Striped = true; l.Type = video::EMT_TRANSPARENT_ALPHA_CHANNEL; }),
+		look(Skinner::Engine, [](Look& l) { l.Striped = true; l.Type = video::EMT_TRANSPARENT_ALPHA_CHANNEL; }),
+		look(Skinner::Hardware, [](Look& l) { l.Striped = true; }) },
+	// The character is unlit: the shadow, not the lighting, is compared.
+	FeatureCase{ { "StencilShadow" },
+		look(Skinner::Hardware, [](Look& l) { l.Shadow = true; }),
+		look(Skinner::Engine, [](Look& l) { l.Shadow = true; }),
+		look(Skinner::Engine, [](Look& l) { l.Ground = true; }) },
+	FeatureCase{ { "StencilShadowOfDualQuaternions" },
+		look(Skinner::HardwareDualQuaternion, [](Look& l) { l.Shadow = true; }),
+		look(Skinner::DualQuaternionReference, [](Look& l) { l.Shadow = true; }),
+		look(Skinner::DualQuaternionReference, [](Look& l) { l.Ground = true; }) }),
+	caseName<FeatureCase>);
+
+// Rays from the camera through a grid of pixels, and how many of them hit
+// the character where it is not drawn or miss it where it is, with the
+// selector `select` makes (the rays that meet it: `drawnRays`).
+u32 raysAmiss(Skinner skin, const std::function<scene::ITriangleSelector*(IrrlichtDevice*,
+	scene::IAnimatedMeshSceneNode*, Skinning*)>& select, u32* drawnRays = 0)
+{
+	u32 drawn = 0, amiss = 0;
+	Look scene;
+	scene.Skin = skin;
+	video::IImage* frame = draw(scene, [&](IrrlichtDevice* device, scene::IAnimatedMeshSceneNode* node,
+		Skinning* skinning, video::IImage* picture) {
+		scene::ISceneCollisionManager* collisions = device->getSceneManager()->getSceneCollisionManager();
+		scene::ITriangleSelector* selector = select(device, node, skinning);
+		for (s32 y = 2; y < 240; y += 4)
+			for (s32 x = 2; x < 320; x += 4)
+			{
+				const bool shown = picture->getPixel(x, y).color != picture->getPixel(0, 0).color;
+				drawn += shown;
+				const core::line3df ray = collisions->getRayFromScreenCoordinates(core::position2di(x, y));
+				core::vector3df point;
+				core::triangle3df triangle;
+				scene::ISceneNode* hit = 0;
+				amiss += shown != collisions->getCollisionPoint(ray, selector, point, triangle, hit);
+			}
+		selector->drop();
+	});
+	EXPECT_TRUE(frame) << "no OpenGL display";
+	if (frame)
+		frame->drop();
+	if (drawnRays)
+		*drawnRays = drawn;
+	return amiss;
+}
+
+// The library's selector poses the triangles as the vertex program does: its
+// rays go amiss at the silhouette only, as the engine's selector's do for a
+// node the engine skins. The engine's own selector of a hardware-skinned
+// node sees the bind pose.
+TEST(Picking, RaysHitWhatIsDrawn)
+{
+	const auto engines = [](IrrlichtDevice* device, scene::IAnimatedMeshSceneNode* node, Skinning*) {
+		return device->getSceneManager()->createTriangleSelector(node);
+	};
+	const auto librarys = [](IrrlichtDevice*, scene::IAnimatedMeshSceneNode* node, Skinning* skinning) {
+		return skinning->createTriangleSelector(node);
+	};
+	u32 drawn = 0;
+	const u32 ours = raysAmiss(Skinner::Hardware, librarys, &drawn);
+	const u32 bindPose = raysAmiss(Skinner::Hardware, engines);
+	const u32 engineSkinned = raysAmiss(Skinner::Engine, engines);
+	EXPECT_GT(drawn, 300u) << "the character fills a good part of the picture";
+	EXPECT_LE(ours, engineSkinned + engineSkinned / 2 + 4) << "of " << drawn << " rays that meet the character";
+	EXPECT_GT(bindPose, 2 * ours + 10) << "the bind pose is told apart";
+}
