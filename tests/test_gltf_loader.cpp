@@ -598,14 +598,18 @@ float dot(const hand::Vector& a, const hand::Vector& b)
 	return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-// The vertices of a mesh buffer, in glTF's space, corner by corner of its
-// triangles.
+// The vertices of a mesh buffer corner by corner of its triangles, each
+// triangle's corners in glTF's order: the engine's front faces are
+// clockwise where glTF's are counter-clockwise, so (a, b, c) is drawn as
+// (a, c, b).
 std::vector<video::S3DVertex> corners(const scene::IMeshBuffer* buffer)
 {
 	const video::S3DVertex* vertices = static_cast<const video::S3DVertex*>(buffer->getVertices());
+	const u16* indices = buffer->getIndices();
 	std::vector<video::S3DVertex> result;
-	for (u32 i = 0; i < buffer->getIndexCount(); ++i)
-		result.push_back(vertices[buffer->getIndices()[i]]);
+	for (u32 i = 0; i + 2 < buffer->getIndexCount(); i += 3)
+		for (u32 corner : { 0, 2, 1 })
+			result.push_back(vertices[indices[i + corner]]);
 	return result;
 }
 
@@ -676,11 +680,10 @@ TEST_F(LoaderTest, MissingNormalsAreFlat)
 			<< "corner " << corner;
 }
 
-// A mesh without a skin under a node of negative determinant is mirrored:
-// glTF takes its clockwise triangles as front faces, and its normals are
-// transformed by the inverse transpose, (M^-1)^T n. The front face drawn,
-// the normal of its corners in the order drawn, points the way of that
-// normal, as does each vertex's.
+// glTF's front faces are counter-clockwise; under a node of negative
+// determinant, which mirrors the mesh, clockwise. Normals are transformed
+// by the inverse transpose, (M^-1)^T n. The front face the engine draws
+// points the way of that normal, as does each vertex's.
 TEST_F(LoaderTest, MirroringNodesTurnTrianglesRound)
 {
 	const struct
@@ -688,6 +691,7 @@ TEST_F(LoaderTest, MirroringNodesTurnTrianglesRound)
 		const char* Name;
 		hand::Vector Scale;
 	} cases[] = {
+		{ "NotScaled", { 1, 1, 1 } },
 		{ "MirroredInX", { -1, 1, 1 } },
 		{ "MirroredTwice", { 1, -1, -1 } },
 		{ "MirroredAndStretched", { -2, 1, 0.25f } },
@@ -711,9 +715,11 @@ TEST_F(LoaderTest, MirroringNodesTurnTrianglesRound)
 		const hand::Vector expected = unit({ normal[0] / c.Scale[0], normal[1] / c.Scale[1], normal[2] / c.Scale[2] });
 		const std::vector<video::S3DVertex> drawn = corners(mesh->getMeshBuffer(0));
 		ASSERT_EQ(3u, drawn.size()) << c.Name;
-		const hand::Vector front = cross(minus(inGltf(drawn[1].Pos), inGltf(drawn[0].Pos)),
-			minus(inGltf(drawn[2].Pos), inGltf(drawn[0].Pos)));
-		EXPECT_GT(dot(unit(front), expected), 0.99f) << c.Name << ": the front face";
+		// The engine's front faces are clockwise in its left-handed space:
+		// (b - a) x (c - a) of the corners as drawn, (0, 2, 1) here, points
+		// out of the front.
+		const core::vector3df front = (drawn[2].Pos - drawn[0].Pos).crossProduct(drawn[1].Pos - drawn[0].Pos);
+		EXPECT_GT(dot(unit(inGltf(front)), expected), 0.99f) << c.Name << ": the front face";
 		for (const video::S3DVertex& vertex : drawn)
 		{
 			const hand::Vector at = inGltf(vertex.Pos);

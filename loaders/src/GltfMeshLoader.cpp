@@ -306,10 +306,11 @@ bool MeshBuilder::addPrimitive(const PrimitiveData& data, const video::SMaterial
 		// to the surface under a scale that differs between axes.
 		normalPlace = Inverse[size_t(node)].getTransposed();
 	}
-	// A mirroring transform (a negative determinant) turns the triangles'
-	// front faces round: glTF then takes them as clockwise.
+	// The mirror into the engine's space turns the triangles round (see
+	// GltfSpace.h); a mirroring node (a negative determinant), whose
+	// triangles glTF takes as clockwise, turns them back.
 	const size_t corners[2][3] = { { 0, 1, 2 }, { 0, 2, 1 } };
-	const size_t* order = corners[skin < 0 && determinant(place) < 0 ? 1 : 0];
+	const size_t* order = corners[skin < 0 && determinant(place) < 0 ? 0 : 1];
 	std::vector<s32> slot(data.Vertices.size(), -1); // a vertex's place in the current buffer
 	std::vector<u32> placed;                         // the vertices in the current buffer
 	scene::SSkinMeshBuffer* buffer = 0;
@@ -332,9 +333,11 @@ bool MeshBuilder::addPrimitive(const PrimitiveData& data, const video::SMaterial
 			buffer->Material = material;
 		}
 		const u16 bufferId = u16(Mesh->getMeshBuffers().size() - 1);
+		// Vertices are placed in the model's order, then the corners named
+		// in the engine's.
 		for (size_t corner = 0; corner < 3; ++corner)
 		{
-			const u32 vertex = data.Triangles[t + order[corner]];
+			const u32 vertex = data.Triangles[t + corner];
 			if (slot[vertex] < 0)
 			{
 				slot[vertex] = s32(buffer->Vertices_Standard.size());
@@ -365,8 +368,9 @@ bool MeshBuilder::addPrimitive(const PrimitiveData& data, const video::SMaterial
 					}
 				buffer->Vertices_Standard.push_back(converted);
 			}
-			buffer->Indices.push_back(u16(slot[vertex]));
 		}
+		for (size_t corner = 0; corner < 3; ++corner)
+			buffer->Indices.push_back(u16(slot[data.Triangles[t + order[corner]]]));
 	}
 	return true;
 }
