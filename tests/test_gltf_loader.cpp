@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -74,12 +75,13 @@ hand::Quaternion slerp(const hand::Quaternion& a, const hand::Quaternion& b, flo
 std::array<hand::Matrix, 2> specifiedGlobals(const std::string& animation, float t)
 {
 	const hand::Quaternion none = { 0, 0, 0, 1 };
-	hand::Vector hips = hand::HipsTranslation;
+	hand::Vector hips = hand::HipsTranslation, spacer = hand::SpacerTranslation;
 	hand::Quaternion arm = none;
 	if (animation == "Wave")
 	{
-		hips = t < 1 ? hand::HipsTranslation : hand::WaveHipsEnd; // STEP
-		arm = slerp(none, hand::WaveArmEnd, std::min(t, 1.f));     // LINEAR
+		hips = t < 1 ? hand::HipsTranslation : hand::WaveHipsEnd;                 // STEP
+		arm = slerp(none, hand::WaveArmEnd, std::min(t, 1.f));                     // LINEAR
+		spacer = lerp(hand::SpacerTranslation, hand::WaveSpacerEnd, std::min(t, 1.f)); // LINEAR
 	}
 	else
 	{
@@ -89,19 +91,18 @@ std::array<hand::Matrix, 2> specifiedGlobals(const std::string& animation, float
 			hips[i] = (2 * s3 - 3 * s2 + 1) * hand::HipsTranslation[i] + (s3 - 2 * s2 + s) * hand::JumpOutTangent[i]
 				+ (-2 * s3 + 3 * s2) * hand::HipsTranslation[i] + (s3 - s2) * hand::JumpInTangent[i];
 	}
-	// The spacer is not a joint: its channel is ignored, it keeps its pose.
+	// The spacer is not a joint, but its motion moves the arm below it.
 	const hand::Matrix hipsGlobal = hand::transform(hips, none);
 	const hand::Matrix armGlobal = hand::multiply(hand::multiply(hipsGlobal,
-		hand::transform(hand::SpacerTranslation, hand::SpacerRotation)), hand::transform(hand::ArmTranslation, arm));
+		hand::transform(spacer, hand::SpacerRotation)), hand::transform(hand::ArmTranslation, arm));
 	return { hipsGlobal, armGlobal };
 }
 
 // Where glTF's formulas put a vertex at time t of an animation: each
 // vertex moved by sum(weight * global * inverse bind matrix); the skinned
 // node's own transform plays no part.
-hand::Vector specifiedPosition(int vertex, const std::string& animation, float t)
+hand::Vector skinnedPosition(int vertex, const std::array<hand::Matrix, 2>& globals)
 {
-	const std::array<hand::Matrix, 2> globals = specifiedGlobals(animation, t);
 	hand::Vector sum = { 0, 0, 0 };
 	for (const std::pair<int, float>& pull : hand::Pulls[vertex])
 	{
@@ -110,6 +111,11 @@ hand::Vector specifiedPosition(int vertex, const std::string& animation, float t
 		sum = lerp(sum, { sum[0] + moved[0], sum[1] + moved[1], sum[2] + moved[2] }, pull.second);
 	}
 	return sum;
+}
+
+hand::Vector specifiedPosition(int vertex, const std::string& animation, float t)
+{
+	return skinnedPosition(vertex, specifiedGlobals(animation, t));
 }
 
 // A point seen in the engine's space: z mirrored.
@@ -169,6 +175,43 @@ INSTANTIATE_TEST_SUITE_P(Keys, FormulaPose, ::testing::Values(
 	PoseCase{ { "StepAtItsKey" }, "Wave", 1.f, 1e-4f },
 	PoseCase{ { "CubicAtASample" }, "Jump", 0.5f, 1e-4f },
 	PoseCase{ { "CubicBetweenSamples" }, "Jump", 0.3f, 5e-3f }), caseName<PoseCase>);
+
+// Nodes that are not joints move the joints below them: an armature above
+// the root joint, animated alone, moves the whole skin by its own animated
+// transform (glTF's world transforms of the joints include it).
+TEST_F(LoaderTest, AnAnimatedNodeAboveTheJointsMovesTheSkin)
+{
+	hand::Files files = hand::twoJointModel();
+	replace(files.Json, "\"scenes\": [{\"nodes\": [0, 3]}]", "\"scenes\": [{\"nodes\": [4, 3]}]");
+	replace(files.Json, "\"translation\": [50, 50, 50]}", "\"translation\": [50, 50, 50]},\n"
+		"    {\"name\": \"Armature\", \"children\": [0]}");
+	// Its translation from the spacer's keys, its rotation from the arm's.
+	replace(files.Json, "\n  ],\n  \"accessors\"", ",\n    {\"name\": \"Sway\",\n"
+		"     \"samplers\": [{\"input\": 7, \"output\": 10}, {\"input\": 7, \"output\": 8}],\n"
+		"     \"channels\": [{\"sampler\": 0, \"target\": {\"node\": 4, \"path\": \"translation\"}},\n"
+		"                  {\"sampler\": 1, \"target\": {\"node\": 4, \"path\": \"rotation\"}}]}\n  ],\n  \"accessors\"");
+	writeFile(Directory.file("armature.gltf"), files.Json);
+	writeFile(Directory.file("two.bin"), files.Buffer);
+	scene::ISkinnedMesh* mesh = load(Directory.file("armature.gltf"), "Sway");
+	ASSERT_TRUE(mesh);
+	EXPECT_GE(mesh->getFrameCount(), 25u) << "the clip lasts a second";
+	const std::array<hand::Matrix, 2> rest = specifiedGlobals("Wave", 0);
+	for (const float t : { 0.f, 0.4f, 1.f })
+	{
+		const hand::Matrix armature = hand::transform(lerp(hand::SpacerTranslation, hand::WaveSpacerEnd, t),
+			slerp({ 0, 0, 0, 1 }, hand::WaveArmEnd, t));
+		const std::array<hand::Matrix, 2> globals = { hand::multiply(armature, rest[0]),
+			hand::multiply(armature, rest[1]) };
+		mesh->animateMesh(t * 25.f, 1.f);
+		mesh->skinMesh();
+		for (u32 v = 0; v < 4; ++v)
+		{
+			const core::vector3df drawn = mesh->getMeshBuffer(0)->getPosition(v);
+			EXPECT_TRUE(inEngine(skinnedPosition(int(v), globals)).equals(drawn, 1e-4f))
+				<< "vertex " << v << " at " << t << " s: " << drawn.X << " " << drawn.Y << " " << drawn.Z;
+		}
+	}
+}
 
 // The engine loops a clip from frame 0 to one frame before its frame count,
 // which it rounds down from the last key's frame: the loop must still reach
@@ -394,9 +437,10 @@ TEST_F(LoaderTest, ColoursAreEncodedWithTheSrgbTransferFunction)
 		"\"byteLength\": " + std::to_string(files.Buffer.size()) + "}]");
 	replace(files.Json, "\n  ],\n  \"buffers\"",
 		",\n    {\"buffer\": 0, \"byteOffset\": " + std::to_string(offset) + ", \"byteLength\": 64}\n  ],\n  \"buffers\"");
-	replace(files.Json, "\"count\": 6, \"type\": \"VEC3\"}",
-		"\"count\": 6, \"type\": \"VEC3\"},\n    {\"bufferView\": 12, \"componentType\": 5126, \"count\": 4, \"type\": \"VEC4\"}");
-	replace(files.Json, "\"POSITION\": 0, ", "\"POSITION\": 0, \"COLOR_0\": 12, ");
+	// COLOR_0: accessor and view 13, after the model's own.
+	replace(files.Json, "\n  ],\n  \"bufferViews\"",
+		",\n    {\"bufferView\": 13, \"componentType\": 5126, \"count\": 4, \"type\": \"VEC4\"}\n  ],\n  \"bufferViews\"");
+	replace(files.Json, "\"POSITION\": 0, ", "\"POSITION\": 0, \"COLOR_0\": 13, ");
 	replace(files.Json, "\"indices\": 5}", "\"indices\": 5, \"material\": 0}");
 	replace(files.Json, "\"scene\": 0,", "\"scene\": 0, \"materials\": [{\"pbrMetallicRoughness\": {\"baseColorFactor\": [0.8, 0.2159, 0.5, 1]}}],");
 	writeFile(Directory.file("colours.gltf"), files.Json);
@@ -469,11 +513,11 @@ TEST_F(LoaderTest, TexturesKeepTheirSetAndWrapModes)
 		"    \"extensions\": {\"KHR_texture_transform\": {\"scale\": [2, 2]}}}}}],\n"
 		"  \"textures\": [{\"source\": 0, \"sampler\": 0}], \"images\": [{\"uri\": \"" + png + "\"}],\n"
 		"  \"samplers\": [{\"wrapS\": 33071, \"wrapT\": 33648}],");
-	// TEXCOORD_1: the first eight numbers of view 11, (0, 0), (0, 1), (0, 0), (0, 4).
-	replace(files.Json, "\"count\": 6, \"type\": \"VEC3\"}",
-		"\"count\": 6, \"type\": \"VEC3\"},\n    {\"bufferView\": 11, \"componentType\": 5126, \"count\": 4, \"type\": \"VEC2\"}");
-	replace(files.Json, "\"POSITION\": 0, ", "\"POSITION\": 0, \"TEXCOORD_1\": 12, ");
-	replace(files.Json, "\"indices\": 5}", "\"indices\": 5, \"material\": 0}, {\"attributes\": {\"TEXCOORD_0\": 12}}");
+	// TEXCOORD_1 (accessor 13): the first eight numbers of view 11, (0, 0), (0, 1), (0, 0), (0, 4).
+	replace(files.Json, "\n  ],\n  \"bufferViews\"",
+		",\n    {\"bufferView\": 11, \"componentType\": 5126, \"count\": 4, \"type\": \"VEC2\"}\n  ],\n  \"bufferViews\"");
+	replace(files.Json, "\"POSITION\": 0, ", "\"POSITION\": 0, \"TEXCOORD_1\": 13, ");
+	replace(files.Json, "\"indices\": 5}", "\"indices\": 5, \"material\": 0}, {\"attributes\": {\"TEXCOORD_0\": 13}}");
 	writeFile(Directory.file("textured.gltf"), files.Json);
 	writeFile(Directory.file("two.bin"), files.Buffer);
 	std::string errors;
@@ -523,6 +567,338 @@ TEST_F(LoaderTest, AGlbHoldsTheSameModelAsTheGltfWithItsBuffer)
 	EXPECT_EQ(text->getFrameCount(), binary->getFrameCount());
 	for (u32 v = 0; v < 4; ++v)
 		EXPECT_EQ(text->getMeshBuffer(0)->getPosition(v), binary->getMeshBuffer(0)->getPosition(v));
+}
+
+namespace
+{
+// A point or direction of the engine's space back in glTF's: z mirrored.
+hand::Vector inGltf(const core::vector3df& p)
+{
+	return { p.X, p.Y, -p.Z };
+}
+
+hand::Vector unit(const hand::Vector& v)
+{
+	const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+	return { v[0] / length, v[1] / length, v[2] / length };
+}
+
+hand::Vector cross(const hand::Vector& a, const hand::Vector& b)
+{
+	return { a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0] };
+}
+
+hand::Vector minus(const hand::Vector& a, const hand::Vector& b)
+{
+	return { a[0] - b[0], a[1] - b[1], a[2] - b[2] };
+}
+
+float dot(const hand::Vector& a, const hand::Vector& b)
+{
+	return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// The vertices of a mesh buffer corner by corner of its triangles, each
+// triangle's corners in glTF's order: the engine's front faces are
+// clockwise where glTF's are counter-clockwise, so (a, b, c) is drawn as
+// (a, c, b).
+std::vector<video::S3DVertex> corners(const scene::IMeshBuffer* buffer)
+{
+	const video::S3DVertex* vertices = static_cast<const video::S3DVertex*>(buffer->getVertices());
+	const u16* indices = buffer->getIndices();
+	std::vector<video::S3DVertex> result;
+	for (u32 i = 0; i + 2 < buffer->getIndexCount(); i += 3)
+		for (u32 corner : { 0, 2, 1 })
+			result.push_back(vertices[indices[i + corner]]);
+	return result;
+}
+
+// The same numbers, as a hand-written accessor's floats.
+std::vector<float> flat(const std::vector<hand::Vector>& vectors)
+{
+	std::vector<float> numbers;
+	for (const hand::Vector& v : vectors)
+		numbers.insert(numbers.end(), v.begin(), v.end());
+	return numbers;
+}
+} // namespace
+
+// The shared model's normals are read, mirrored into the engine's space as
+// its positions are.
+TEST_F(LoaderTest, NormalsAreRead)
+{
+	hand::writeTwoJointModel(Directory.path(), "two");
+	scene::ISkinnedMesh* mesh = load(Directory.file("two.gltf"));
+	ASSERT_TRUE(mesh);
+	ASSERT_EQ(4u, mesh->getMeshBuffer(0)->getVertexCount());
+	const video::S3DVertex* vertices = static_cast<const video::S3DVertex*>(mesh->getMeshBuffer(0)->getVertices());
+	for (u32 v = 0; v < 4; ++v)
+		EXPECT_TRUE(inEngine(hand::Normals[v]).equals(vertices[v].Normal, 1e-5f)) << "vertex " << v;
+}
+
+// Without NORMAL, glTF's normals are flat: each triangle's corners are
+// vertices of their own with its face normal, (b - a) x (c - a) for a
+// counter-clockwise front; a skinned model's split vertices keep their skin.
+TEST_F(LoaderTest, MissingNormalsAreFlat)
+{
+	// A card folded along its diagonal (0, 2).
+	const std::vector<hand::Vector> positions = { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 1 } };
+	hand::OneMesh card;
+	card.Attributes = { { "POSITION", hand::accessor(flat(positions), 3) } };
+	card.Indices = { 0, 1, 2, 0, 2, 3 };
+	hand::writeOneMesh(Directory.file("folded.gltf"), card);
+	scene::ISkinnedMesh* mesh = load(Directory.file("folded.gltf"));
+	ASSERT_TRUE(mesh);
+	ASSERT_EQ(6u, mesh->getMeshBuffer(0)->getVertexCount()) << "the diagonal's vertices split";
+	const std::vector<video::S3DVertex> drawn = corners(mesh->getMeshBuffer(0));
+	ASSERT_EQ(6u, drawn.size());
+	for (size_t t = 0; t < 2; ++t)
+	{
+		const hand::Vector& a = positions[card.Indices[3 * t]];
+		const hand::Vector face = unit(cross(minus(positions[card.Indices[3 * t + 1]], a),
+			minus(positions[card.Indices[3 * t + 2]], a)));
+		for (size_t corner = 3 * t; corner < 3 * t + 3; ++corner)
+		{
+			EXPECT_TRUE(inEngine(positions[card.Indices[corner]]).equals(drawn[corner].Pos, 1e-6f)) << corner;
+			EXPECT_TRUE(inEngine(face).equals(drawn[corner].Normal, 1e-5f)) << "corner " << corner;
+		}
+	}
+
+	hand::Files files = hand::twoJointModel();
+	replace(files.Json, "\"NORMAL\": 12, ", "");
+	writeFile(Directory.file("flat.gltf"), files.Json);
+	writeFile(Directory.file("two.bin"), files.Buffer);
+	scene::ISkinnedMesh* skinned = load(Directory.file("flat.gltf"));
+	ASSERT_TRUE(skinned);
+	ASSERT_EQ(6u, skinned->getMeshBuffer(0)->getVertexCount());
+	skinned->animateMesh(0.5f * 25.f, 1.f);
+	skinned->skinMesh();
+	const u32 triangles[6] = { 0, 1, 2, 0, 2, 3 };
+	const std::vector<video::S3DVertex> posed = corners(skinned->getMeshBuffer(0));
+	for (size_t corner = 0; corner < 6; ++corner)
+		EXPECT_TRUE(inEngine(specifiedPosition(int(triangles[corner]), "Wave", 0.5f)).equals(posed[corner].Pos, 1e-4f))
+			<< "corner " << corner;
+}
+
+// glTF's front faces are counter-clockwise; under a node of negative
+// determinant, which mirrors the mesh, clockwise. Normals are transformed
+// by the inverse transpose, (M^-1)^T n. The front face the engine draws
+// points the way of that normal, as does each vertex's.
+TEST_F(LoaderTest, MirroringNodesTurnTrianglesRound)
+{
+	const struct
+	{
+		const char* Name;
+		hand::Vector Scale;
+	} cases[] = {
+		{ "NotScaled", { 1, 1, 1 } },
+		{ "MirroredInX", { -1, 1, 1 } },
+		{ "MirroredTwice", { 1, -1, -1 } },
+		{ "MirroredAndStretched", { -2, 1, 0.25f } },
+		{ "Stretched", { 3, 1, 0.5f } },
+	};
+	const std::vector<hand::Vector> positions = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 1 } };
+	const hand::Vector normal = unit(cross(minus(positions[1], positions[0]), minus(positions[2], positions[0])));
+	int made = 0;
+	for (const auto& c : cases)
+	{
+		hand::OneMesh triangle;
+		triangle.Attributes = { { "POSITION", hand::accessor(flat(positions), 3) },
+			{ "NORMAL", hand::accessor(flat({ normal, normal, normal }), 3) } };
+		char scale[100];
+		snprintf(scale, sizeof scale, "\"scale\": [%g, %g, %g]", c.Scale[0], c.Scale[1], c.Scale[2]);
+		triangle.Node = scale;
+		const fs::path file = Directory.file(("scaled" + std::to_string(made++) + ".gltf").c_str());
+		hand::writeOneMesh(file, triangle);
+		scene::ISkinnedMesh* mesh = load(file);
+		ASSERT_TRUE(mesh) << c.Name;
+		const hand::Vector expected = unit({ normal[0] / c.Scale[0], normal[1] / c.Scale[1], normal[2] / c.Scale[2] });
+		const std::vector<video::S3DVertex> drawn = corners(mesh->getMeshBuffer(0));
+		ASSERT_EQ(3u, drawn.size()) << c.Name;
+		// The engine's front faces are clockwise in its left-handed space:
+		// (b - a) x (c - a) of the corners as drawn, (0, 2, 1) here, points
+		// out of the front.
+		const core::vector3df front = (drawn[2].Pos - drawn[0].Pos).crossProduct(drawn[1].Pos - drawn[0].Pos);
+		EXPECT_GT(dot(unit(inGltf(front)), expected), 0.99f) << c.Name << ": the front face";
+		for (const video::S3DVertex& vertex : drawn)
+		{
+			const hand::Vector at = inGltf(vertex.Pos);
+			EXPECT_TRUE(std::any_of(positions.begin(), positions.end(), [&](const hand::Vector& p) {
+				return std::fabs(p[0] * c.Scale[0] - at[0]) + std::fabs(p[1] * c.Scale[1] - at[1])
+					+ std::fabs(p[2] * c.Scale[2] - at[2]) < 1e-5f;
+			})) << c.Name << ": a corner where the node's scale puts one";
+			EXPECT_TRUE(inEngine(expected).equals(vertex.Normal, 1e-5f))
+				<< c.Name << ": " << vertex.Normal.X << " " << vertex.Normal.Y << " " << vertex.Normal.Z;
+		}
+	}
+}
+
+// KHR_mesh_quantization's integers, in the formats of its table, decoded
+// by glTF's formulas: a normalized unsigned c is c / max, a signed one
+// max(c / max, -1), a plain one c itself. Without the extension they are
+// refused, except glTF's own normalized texture coordinates.
+TEST_F(LoaderTest, QuantizedAttributesAreDecoded)
+{
+	const std::vector<int8_t> bytePositions = { -128, 0, 127, 100, -7, 0, 0, 1, -1 };
+	const std::vector<uint8_t> ubytePositions = { 0, 255, 128, 255, 0, 7, 1, 1, 0 };
+	const std::vector<int16_t> shortPositions = { -32768, 0, 32767, 1000, -7, 0, 0, 1, -1 };
+	const std::vector<uint16_t> ushortPositions = { 0, 65535, 128, 300, 0, 7, 1, 1, 0 };
+	const std::vector<int8_t> byteNormals = { 127, 0, 0, 0, -128, 0, 0, 0, 127 };
+	const std::vector<int16_t> shortNormals = { 0, 32767, 0, -32767, 0, 0, 0, 0, -32768 };
+	const std::vector<uint8_t> ubyteUvs = { 0, 255, 128, 3, 255, 0 };
+	const std::vector<int16_t> shortUvs = { -32767, 32767, 0, 16384, 2, -3 };
+	const std::vector<uint16_t> ushortUvs = { 0, 65535, 32768, 1, 65535, 0 };
+	// glTF's formulas, written out.
+	const auto decoded = [](const auto& values, bool normalized) {
+		using T = typename std::decay_t<decltype(values)>::value_type;
+		std::vector<float> numbers;
+		for (T value : values)
+			numbers.push_back(!normalized ? float(value)
+				: std::is_signed<T>::value ? std::max(float(value) / float(std::numeric_limits<T>::max()), -1.f)
+										   : float(value) / float(std::numeric_limits<T>::max()));
+		return numbers;
+	};
+	const auto unitNormals = [](std::vector<float> numbers) {
+		for (size_t v = 0; v < numbers.size(); v += 3)
+		{
+			const hand::Vector n = unit({ numbers[v], numbers[v + 1], numbers[v + 2] });
+			std::copy(n.begin(), n.end(), numbers.begin() + std::ptrdiff_t(v));
+		}
+		return numbers;
+	};
+	const struct
+	{
+		const char* Name;
+		const char* Extension; // the top-level properties that name it; empty: none
+		hand::Accessor Positions, Normals, Uvs;
+		std::vector<float> ExpectedPositions, ExpectedNormals, ExpectedUvs; // empty: the model is refused
+	} cases[] = {
+		{ "BytesUsed", "\"extensionsUsed\": [\"KHR_mesh_quantization\"],", hand::accessor(bytePositions, 3),
+			hand::accessor(byteNormals, 3, true), hand::accessor(ubyteUvs, 2), decoded(bytePositions, false),
+			unitNormals(decoded(byteNormals, true)), decoded(ubyteUvs, false) },
+		{ "NormalizedBytesRequired",
+			"\"extensionsUsed\": [\"KHR_mesh_quantization\"], \"extensionsRequired\": [\"KHR_mesh_quantization\"],",
+			hand::accessor(bytePositions, 3, true), hand::accessor(shortNormals, 3, true),
+			hand::accessor(shortUvs, 2, true), decoded(bytePositions, true), unitNormals(decoded(shortNormals, true)),
+			decoded(shortUvs, true) },
+		{ "UnsignedBytes", "\"extensionsRequired\": [\"KHR_mesh_quantization\"],",
+			hand::accessor(ubytePositions, 3, true), hand::accessor(byteNormals, 3, true),
+			hand::accessor(ushortUvs, 2), decoded(ubytePositions, true), unitNormals(decoded(byteNormals, true)),
+			decoded(ushortUvs, false) },
+		{ "Shorts", "\"extensionsUsed\": [\"KHR_mesh_quantization\"],", hand::accessor(shortPositions, 3),
+			hand::accessor(shortNormals, 3, true), hand::accessor(ushortUvs, 2, true), decoded(shortPositions, false),
+			unitNormals(decoded(shortNormals, true)), decoded(ushortUvs, true) },
+		{ "UnsignedShorts", "\"extensionsUsed\": [\"KHR_mesh_quantization\"],", hand::accessor(ushortPositions, 3, true),
+			hand::accessor(byteNormals, 3, true), hand::accessor(shortUvs, 2), decoded(ushortPositions, true),
+			unitNormals(decoded(byteNormals, true)), decoded(shortUvs, false) },
+		{ "GltfsOwnTexCoords", "", hand::accessor(flat({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } }), 3),
+			hand::accessor(flat({ { 0, 0, 1 }, { 0, 0, 1 }, { 0, 0, 1 } }), 3), hand::accessor(ushortUvs, 2, true),
+			flat({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } }), flat({ { 0, 0, 1 }, { 0, 0, 1 }, { 0, 0, 1 } }),
+			decoded(ushortUvs, true) },
+		{ "PositionsWithout", "", hand::accessor(shortPositions, 3), hand::accessor(shortNormals, 3, true),
+			hand::accessor(ushortUvs, 2, true), {}, {}, {} },
+		{ "NormalsWithout", "", hand::accessor(flat({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } }), 3),
+			hand::accessor(byteNormals, 3, true), hand::accessor(ushortUvs, 2, true), {}, {}, {} },
+		{ "PlainTexCoordsWithout", "", hand::accessor(flat({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } }), 3),
+			hand::accessor(flat({ { 0, 0, 1 }, { 0, 0, 1 }, { 0, 0, 1 } }), 3), hand::accessor(ubyteUvs, 2), {}, {}, {} },
+		{ "NormalsNotNormalized", "\"extensionsUsed\": [\"KHR_mesh_quantization\"],", hand::accessor(bytePositions, 3),
+			hand::accessor(byteNormals, 3), hand::accessor(ubyteUvs, 2), {}, {}, {} },
+	};
+	int made = 0;
+	for (const auto& c : cases)
+	{
+		hand::OneMesh triangle;
+		triangle.Attributes = { { "POSITION", c.Positions }, { "NORMAL", c.Normals }, { "TEXCOORD_0", c.Uvs } };
+		triangle.Top = c.Extension;
+		const fs::path file = Directory.file(("quantized" + std::to_string(made++) + ".gltf").c_str());
+		hand::writeOneMesh(file, triangle);
+		std::string errors;
+		scene::ISkinnedMesh* mesh = load(file, "", &errors);
+		if (c.ExpectedPositions.empty())
+		{
+			EXPECT_FALSE(mesh) << c.Name;
+			EXPECT_NE(std::string::npos, errors.find("holds numbers of a type that does not fit its use")) << c.Name << ": " << errors;
+			continue;
+		}
+		ASSERT_TRUE(mesh) << c.Name << ": " << errors;
+		const std::vector<video::S3DVertex> drawn = corners(mesh->getMeshBuffer(0));
+		ASSERT_EQ(3u, drawn.size()) << c.Name;
+		for (size_t v = 0; v < 3; ++v)
+		{
+			const float* p = &c.ExpectedPositions[3 * v];
+			const float* n = &c.ExpectedNormals[3 * v];
+			EXPECT_TRUE(inEngine({ p[0], p[1], p[2] }).equals(drawn[v].Pos, 1e-6f)) << c.Name << ": vertex " << v;
+			EXPECT_TRUE(inEngine({ n[0], n[1], n[2] }).equals(drawn[v].Normal, 1e-5f)) << c.Name << ": vertex " << v;
+			EXPECT_EQ(core::vector2df(c.ExpectedUvs[2 * v], c.ExpectedUvs[2 * v + 1]), drawn[v].TCoords)
+				<< c.Name << ": vertex " << v;
+		}
+	}
+}
+
+// glTF's alpha modes as the engine's materials, the alpha of the base colour
+// factor times COLOR_0's in the vertex colours: OPAQUE solid, MASK by the
+// engine's alpha test (at 0.5: another cutoff is named), BLEND by the
+// texture's alpha channel or, without a texture, by the vertices' alpha.
+TEST_F(LoaderTest, AlphaModesChooseTheEnginesMaterial)
+{
+	const std::string png = "data:image/png;base64,"
+		"iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+	const std::string texture = ", \"baseColorTexture\": {\"index\": 0}";
+	const struct
+	{
+		const char* Name;
+		std::string Material;
+		float FactorAlpha;
+		bool VertexAlpha; // COLOR_0 with alphas 1, 0.5 and 0.25
+		video::E_MATERIAL_TYPE Type;
+		bool Note;
+	} cases[] = {
+		{ "NoMode", "", 0.5f, false, video::EMT_SOLID, false },
+		{ "Opaque", "\"alphaMode\": \"OPAQUE\"", 0.5f, true, video::EMT_SOLID, false },
+		{ "MaskTextured", "\"alphaMode\": \"MASK\"", 1, false, video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF, false },
+		{ "MaskAtTheDefault", "\"alphaMode\": \"MASK\", \"alphaCutoff\": 0.5", 0.75f, true,
+			video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF, false },
+		{ "MaskElsewhere", "\"alphaMode\": \"MASK\", \"alphaCutoff\": 0.3", 0.75f, false,
+			video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF, true },
+		{ "BlendTextured", "\"alphaMode\": \"BLEND\"", 1, false, video::EMT_TRANSPARENT_ALPHA_CHANNEL, false },
+		{ "BlendByTheFactor", "\"alphaMode\": \"BLEND\"", 0.25f, false, video::EMT_TRANSPARENT_VERTEX_ALPHA, false },
+		{ "BlendByFactorAndVertices", "\"alphaMode\": \"BLEND\"", 0.5f, true, video::EMT_TRANSPARENT_VERTEX_ALPHA,
+			false },
+	};
+	const float vertexAlphas[3] = { 1, 0.5f, 0.25f };
+	int made = 0;
+	for (const auto& c : cases)
+	{
+		const bool textured = std::string(c.Name).find("Textured") != std::string::npos;
+		hand::OneMesh card;
+		card.Attributes = { { "POSITION", hand::accessor(flat({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } }), 3) },
+			{ "TEXCOORD_0", hand::accessor(std::vector<float>{ 0, 0, 1, 0, 0, 1 }, 2) } };
+		if (c.VertexAlpha)
+			card.Attributes.push_back({ "COLOR_0",
+				hand::accessor(std::vector<float>{ 1, 1, 1, vertexAlphas[0], 1, 1, 1, vertexAlphas[1], 1, 1, 1,
+								   vertexAlphas[2] },
+					4) });
+		card.Material = "{" + c.Material + (c.Material.empty() ? "" : ", ")
+			+ "\"pbrMetallicRoughness\": {\"baseColorFactor\": [1, 1, 1, " + std::to_string(c.FactorAlpha) + "]"
+			+ (textured ? texture : "") + "}}";
+		card.Top = "\"textures\": [{\"source\": 0}], \"images\": [{\"uri\": \"" + png + "\"}],";
+		const fs::path file = Directory.file(("alpha" + std::to_string(made++) + ".gltf").c_str());
+		hand::writeOneMesh(file, card);
+		std::string errors;
+		scene::ISkinnedMesh* mesh = load(file, "", &errors);
+		ASSERT_TRUE(mesh) << c.Name << ": " << errors;
+		const video::SMaterial& material = mesh->getMeshBuffer(0)->getMaterial();
+		EXPECT_EQ(c.Type, material.MaterialType) << c.Name;
+		EXPECT_EQ(textured, material.getTexture(0) != nullptr) << c.Name;
+		EXPECT_EQ(c.Note, errors.find("an alpha cutoff other than 0.5 (the engine cuts at 0.5)") != std::string::npos)
+			<< c.Name << ": " << errors;
+		const std::vector<video::S3DVertex> drawn = corners(mesh->getMeshBuffer(0));
+		ASSERT_EQ(3u, drawn.size()) << c.Name;
+		for (size_t v = 0; v < 3; ++v)
+			EXPECT_EQ(u32(std::lround(255 * c.FactorAlpha * (c.VertexAlpha ? vertexAlphas[v] : 1.f))),
+				drawn[v].Color.getAlpha())
+				<< c.Name << ": vertex " << v;
+	}
 }
 
 TEST(StrongestFour, KeepsTheStrongestAndScalesThemToOne)

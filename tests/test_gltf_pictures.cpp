@@ -9,6 +9,7 @@
 #include "GltfWriter.h"
 #include "StillFrame.h"
 #include "support/Cases.h"
+#include "support/HandGltf.h"
 #include "support/DemoProcess.h"
 #include "support/Pictures.h"
 #include "support/TemporaryDirectory.h"
@@ -49,7 +50,8 @@ video::IImage* drawFigure(const std::string& model, char skinningKey, char light
 	device->getSceneManager()->getSceneNodesFromType(scene::ESNT_ANIMATED_MESH, figures);
 	if (figures.empty())
 		return 0;
-	return drawStill(device, 0, false, frame / f32(static_cast<scene::IAnimatedMeshSceneNode*>(figures[0])->getEndFrame()));
+	const f32 end = f32(static_cast<scene::IAnimatedMeshSceneNode*>(figures[0])->getEndFrame());
+	return drawStill(device, 0, false, end > 0 ? frame / end : 0.f);
 }
 
 // The textured figure's texture: stripes of four colours.
@@ -155,3 +157,44 @@ INSTANTIATE_TEST_SUITE_P(Packings, FigureAsGltf, ::testing::Values(
 	FigureCase{ { "EmbeddedTextured" }, gltf::Packing::Embedded, gltf::Keys::Linear, true, 0, { 22 } },
 	FigureCase{ { "SeparateTextured" }, gltf::Packing::Separate, gltf::Keys::Linear, true, 0, { 31 } }),
 	caseName<FigureCase>);
+
+// A card under glTF's MASK alpha mode, its texture's left half of alpha 0,
+// is cut out there: the engine draws about half the pixels it draws of the
+// same card OPAQUE, and where it cuts, the background shows.
+TEST(GltfAlpha, AMaskedCardIsSeeThroughWhereItsTextureIsCutOut)
+{
+	ASSERT_TRUE(holdDisplay());
+	TemporaryDirectory directory;
+	IrrlichtDevice* null = createDevice(video::EDT_NULL);
+	video::IImage* image = null->getVideoDriver()->createImage(video::ECF_A8R8G8B8, core::dimension2du(64, 64));
+	for (u32 y = 0; y < 64; ++y)
+		for (u32 x = 0; x < 64; ++x)
+			image->setPixel(x, y, x < 32 ? 0x00e0c020 : 0xffe0c020);
+	null->getVideoDriver()->writeImageToFile(image, directory.file("cut.png").string().c_str());
+	image->drop();
+	null->drop();
+
+	double drawn[2] = {};
+	const char* const modes[2] = { "OPAQUE", "MASK" };
+	for (int m = 0; m < 2; ++m)
+	{
+		hand::OneMesh card;
+		card.Attributes = { { "POSITION", hand::accessor(std::vector<float>{ -1, 0, 0, 1, 0, 0, 1, 2, 0, -1, 2, 0 }, 3) },
+			{ "TEXCOORD_0", hand::accessor(std::vector<float>{ 0, 1, 1, 1, 1, 0, 0, 0 }, 2) } };
+		card.Indices = { 0, 1, 2, 0, 2, 3 };
+		card.Material = std::string("{\"alphaMode\": \"") + modes[m]
+			+ "\", \"doubleSided\": true, \"pbrMetallicRoughness\": {\"baseColorTexture\": {\"index\": 0}}}";
+		card.Top = "\"textures\": [{\"source\": 0}], \"images\": [{\"uri\": \"cut.png\"}],";
+		const std::string file = directory.file((std::string(modes[m]) + ".gltf").c_str()).string();
+		hand::writeOneMesh(file, card);
+		video::IImage* picture = drawFigure(file, '2', '2', 0);
+		ASSERT_TRUE(picture) << modes[m];
+		drawn[m] = fractionNotColour(picture, ClearColour, 8);
+		if (HasFailure() || drawn[m] == 0)
+			saveImage(picture, std::string("/tmp/gltf-card-") + modes[m] + ".png");
+		picture->drop();
+	}
+	EXPECT_GT(drawn[0], 0.02) << "the opaque card is drawn";
+	EXPECT_GT(drawn[1], 0.35 * drawn[0]) << "the masked card's opaque half is drawn";
+	EXPECT_LT(drawn[1], 0.65 * drawn[0]) << "the masked card's cut-out half is not";
+}

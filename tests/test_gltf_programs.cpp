@@ -135,6 +135,31 @@ TEST(GltfSkinCheck, HardwareMatchesTheEngineAndTheAnimationIsChosenByName)
 	EXPECT_FALSE(fs::exists(directory.file("run")));
 }
 
+// Flat characters, a card of four vertices facing glTF's viewer (+z) or
+// lying face up (+y), are in skincheck's picture and checked.
+TEST(GltfSkinCheck, ChecksFlatCharacters)
+{
+	const struct
+	{
+		const char* Name;
+		std::vector<float> Positions; // counter-clockwise seen from where the card faces
+	} cases[] = {
+		{ "FacingTheViewer", { -1, 0, 0, 1, 0, 0, 1, 2, 0, -1, 2, 0 } },
+		{ "FaceUp", { -1, 0, 1, 1, 0, 1, 1, 0, -1, -1, 0, -1 } },
+	};
+	TemporaryDirectory directory;
+	for (const auto& c : cases)
+	{
+		hand::OneMesh card;
+		card.Attributes = { { "POSITION", hand::accessor(c.Positions, 3) } };
+		card.Indices = { 0, 1, 2, 0, 2, 3 };
+		hand::writeOneMesh(directory.file((std::string(c.Name) + ".gltf").c_str()), card);
+		const Ended check = runIn(directory.path(), "skincheck", std::string(c.Name) + ".gltf --out " + c.Name);
+		EXPECT_EQ(0, check.ExitCode) << c.Name << ": " << check.Output;
+		EXPECT_TRUE(contains(check.Output, "hardware skinning draws it as the engine does")) << c.Name << ": " << check.Output;
+	}
+}
+
 TEST(AnimationOption, NamesTheAnimationAndNeedsAName)
 {
 	const struct

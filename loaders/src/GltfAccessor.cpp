@@ -57,6 +57,25 @@ bool contains(std::initializer_list<int> list, int value)
 }
 } // namespace
 
+bool AccessorReader::read(int index, std::initializer_list<int> types, const std::vector<ComponentFormat>& formats,
+	AccessorValues& values, std::string& problem)
+{
+	if (index >= 0 && size_t(index) < Model.accessors.size())
+	{
+		const tinygltf::Accessor& accessor = Model.accessors[size_t(index)];
+		const auto fits = [&accessor](const ComponentFormat& format) {
+			return format.ComponentType == accessor.componentType && format.Normalized == accessor.normalized;
+		};
+		if (std::none_of(formats.begin(), formats.end(), fits))
+		{
+			problem = "accessor " + std::to_string(index) + " holds numbers of a type that does not fit its use";
+			return false;
+		}
+		return read(index, types, { accessor.componentType }, values, problem);
+	}
+	return read(index, types, std::initializer_list<int>{}, values, problem);
+}
+
 bool AccessorReader::read(int index, std::initializer_list<int> types,
 	std::initializer_list<int> componentTypes, AccessorValues& values, std::string& problem)
 {

@@ -21,6 +21,14 @@ struct AccessorValues
 	float at(size_t element, unsigned component) const { return Values[element * Components + component]; }
 };
 
+// A component type an accessor may have for some use, and whether its
+// integers are normalized.
+struct ComponentFormat
+{
+	int ComponentType;
+	bool Normalized;
+};
+
 class AccessorReader
 {
 public:
@@ -33,6 +41,10 @@ public:
 	// with components of one of `componentTypes`. False, with what is wrong
 	// in `problem`, for a missing or damaged accessor.
 	bool read(int index, std::initializer_list<int> types, std::initializer_list<int> componentTypes,
+		AccessorValues& values, std::string& problem);
+	// The same for an accessor that must have one of `formats`, normalized
+	// as it says.
+	bool read(int index, std::initializer_list<int> types, const std::vector<ComponentFormat>& formats,
 		AccessorValues& values, std::string& problem);
 
 private:

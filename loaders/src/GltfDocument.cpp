@@ -183,8 +183,8 @@ size_t unsignedOf(const nlohmann::json& object, const char* name, size_t otherwi
 }
 
 // Checks what tinygltf would trust or act on before reading buffers and
-// images: the extensions the model requires (the loader reads none of
-// them), buffers' lengths, images' buffer views, and URIs, which may name
+// images: the extensions the model requires (the loader reads only
+// KHR_mesh_quantization), buffers' lengths, images' buffer views, and URIs, which may name
 // only files in the model's folder or below; those are added to `files`.
 // Anything else malformed is left to tinygltf to name.
 bool checkJson(const nlohmann::json& json, const std::string& directory, ReadableFiles& files, std::string& problem)
@@ -194,7 +194,7 @@ bool checkJson(const nlohmann::json& json, const std::string& directory, Readabl
 		return found != json.end() && found->is_array() ? *found : nlohmann::json::array();
 	};
 	for (const nlohmann::json& extension : arrayOf("extensionsRequired"))
-		if (extension.is_string())
+		if (extension.is_string() && extension != "KHR_mesh_quantization")
 		{
 			problem = "it requires the extension " + extension.get<std::string>().substr(0, 100)
 				+ ", which the loader does not read";

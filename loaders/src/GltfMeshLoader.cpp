@@ -35,6 +35,27 @@ video::E_TEXTURE_CLAMP wrapOf(int mode)
 	}
 }
 
+// The determinant of the matrix's 3x3 part.
+f32 determinant(const core::matrix4& m)
+{
+	return m[0] * (m[5] * m[10] - m[6] * m[9]) - m[4] * (m[1] * m[10] - m[2] * m[9])
+		+ m[8] * (m[1] * m[6] - m[2] * m[5]);
+}
+
+// The engine's material for a glTF alpha mode, its alpha being the base
+// colour factor's times COLOR_0's (both in the vertex colours) times the
+// texture's: OPAQUE (or none) solid; MASK tested against the engine's fixed
+// reference, 0.5; BLEND blended by the texture's alpha channel or, without
+// a texture, by the vertex colours' alpha.
+video::E_MATERIAL_TYPE alphaMaterialType(const std::string& alphaMode, bool textured)
+{
+	if (alphaMode == "MASK")
+		return video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF;
+	if (alphaMode == "BLEND")
+		return textured ? video::EMT_TRANSPARENT_ALPHA_CHANNEL : video::EMT_TRANSPARENT_VERTEX_ALPHA;
+	return video::EMT_SOLID;
+}
+
 // Builds one model's skinned mesh; each step says what is wrong in Problem
 // when it fails.
 class MeshBuilder
@@ -239,6 +260,10 @@ video::SMaterial MeshBuilder::materialOf(const tinygltf::Primitive& primitive)
 	}
 	if (base.extensions.count("KHR_texture_transform"))
 		Notes.insert("texture transforms (KHR_texture_transform)");
+	// The engine's alpha test keeps what is above 0.5.
+	if (source.alphaMode == "MASK" && source.alphaCutoff != 0.5)
+		Notes.insert("an alpha cutoff other than 0.5 (the engine cuts at 0.5)");
+	material.MaterialType = alphaMaterialType(source.alphaMode, material.getTexture(0) != 0);
 	return material;
 }
 
@@ -273,9 +298,19 @@ bool MeshBuilder::addPrimitive(const PrimitiveData& data, const video::SMaterial
 	// A skinned mesh lies in the skin's space, where the node's own
 	// transform does not apply; a rigid one is placed so that its joint's
 	// inverse bind matrix takes it back to the node.
-	core::matrix4 place;
+	core::matrix4 place, normalPlace;
 	if (skin < 0)
+	{
 		Inverse[size_t(node)].getInverse(place);
+		// Normals by the inverse transpose, which keeps them at right angles
+		// to the surface under a scale that differs between axes.
+		normalPlace = Inverse[size_t(node)].getTransposed();
+	}
+	// The mirror into the engine's space turns the triangles round (see
+	// GltfSpace.h); a mirroring node (a negative determinant), whose
+	// triangles glTF takes as clockwise, turns them back.
+	const size_t corners[2][3] = { { 0, 1, 2 }, { 0, 2, 1 } };
+	const size_t* order = corners[skin < 0 && determinant(place) < 0 ? 0 : 1];
 	std::vector<s32> slot(data.Vertices.size(), -1); // a vertex's place in the current buffer
 	std::vector<u32> placed;                         // the vertices in the current buffer
 	scene::SSkinMeshBuffer* buffer = 0;
@@ -298,6 +333,8 @@ bool MeshBuilder::addPrimitive(const PrimitiveData& data, const video::SMaterial
 			buffer->Material = material;
 		}
 		const u16 bufferId = u16(Mesh->getMeshBuffers().size() - 1);
+		// Vertices are placed in the model's order, then the corners named
+		// in the engine's.
 		for (size_t corner = 0; corner < 3; ++corner)
 		{
 			const u32 vertex = data.Triangles[t + corner];
@@ -311,7 +348,7 @@ bool MeshBuilder::addPrimitive(const PrimitiveData& data, const video::SMaterial
 				if (skin < 0)
 				{
 					place.transformVect(converted.Pos);
-					place.rotateVect(converted.Normal);
+					normalPlace.rotateVect(converted.Normal);
 					converted.Normal.normalize();
 					scene::ISkinnedMesh::SWeight* weight = Mesh->addWeight(Joints[size_t(node)]);
 					weight->buffer_id = bufferId;
@@ -331,8 +368,9 @@ bool MeshBuilder::addPrimitive(const PrimitiveData& data, const video::SMaterial
 					}
 				buffer->Vertices_Standard.push_back(converted);
 			}
-			buffer->Indices.push_back(u16(slot[vertex]));
 		}
+		for (size_t corner = 0; corner < 3; ++corner)
+			buffer->Indices.push_back(u16(slot[data.Triangles[t + order[corner]]]));
 	}
 	return true;
 }
@@ -365,8 +403,14 @@ bool MeshBuilder::addAnimation(const std::string& name)
 		printf("The model \"%s\" has %u animations: %s; it plays \"%s\" (--animation NAME chooses).\n",
 			FileName.c_str(), unsigned(names.size()), list.c_str(), names[chosen].c_str());
 
+	// Every node that is a joint of the mesh is animated: a glTF joint, a
+	// node above one (whose motion moves the joints below it, as glTF's world
+	// transforms do) or a node that holds a mesh without a skin.
+	std::vector<bool> animated(Joints.size());
+	for (size_t n = 0; n < Joints.size(); ++n)
+		animated[n] = Joints[n] != 0;
 	std::vector<NodeTrack> tracks;
-	if (!sampleAnimation(Model, Model.animations[chosen], IsJoint, Tree.Rest, Reader, tracks, Problem, Notes))
+	if (!sampleAnimation(Model, Model.animations[chosen], animated, Tree.Rest, Reader, tracks, Problem, Notes))
 		return false;
 	for (const NodeTrack& track : tracks)
 		for (size_t k = 0; k < track.Times.size(); ++k)

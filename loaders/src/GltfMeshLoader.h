@@ -3,23 +3,26 @@
 // animated mesh built through the engine's skinned-mesh interface.
 //
 // What it reads: every triangle primitive of the scene's meshes (positions,
-// normals or normals computed from the faces, the set of texture
+// normals or flat ones from the faces, the set of texture
 // coordinates the base colour texture uses, vertex colours, indices of any
 // width), split into mesh buffers of at most 65,535 vertices; skins
 // (joints, inverse bind matrices, JOINTS_0/WEIGHTS_0 and
 // JOINTS_1/WEIGHTS_1, of which the four strongest are kept and scaled to
-// sum to 1); meshes without a skin, attached rigidly to their node; the base
-// colour and base colour texture of materials, with its sampler's wrap
-// modes; and one animation, sampled onto the engine's keyframes (see
-// GltfAnimation.h). Every node of the scene becomes a joint of the mesh, so
-// that nodes between joints place them; animation channels move only the
-// skins' joints.
+// sum to 1); meshes without a skin, attached rigidly to their node (turned
+// round where it mirrors them); the base colour and base colour texture of
+// materials, with its sampler's wrap modes, and their alpha modes; and one
+// animation, sampled onto the engine's keyframes (see GltfAnimation.h). Every node that holds a mesh without a skin or a skin's
+// joint, or lies above one, becomes a joint of the mesh, and animation
+// channels move any of them: an animated node above the joints (an
+// armature, a node between joints) moves them with it, as glTF's world
+// transforms do.
 //
 // What the engine cannot show (morph targets, a second set of texture
-// coordinates, texture transforms, primitives of points or lines or
-// without positions, missing images) is named in
-// one line on standard error, and the rest loads. A model that requires an
-// extension (the loader reads none), or names a file outside its own folder,
+// coordinates, texture transforms, an alpha cutoff other than 0.5,
+// primitives of points or lines or without positions, missing images) is
+// named in one line on standard error, and the rest loads. Positions, normals and
+// texture coordinates may be integers as KHR_mesh_quantization allows. A
+// model that requires another extension, or names a file outside its own folder,
 // is refused as a damaged one is. A damaged file is named on standard error with what is wrong
 // in it, and no mesh is returned; no input makes the loader read outside its
 // data, allocate without bound or run for long.

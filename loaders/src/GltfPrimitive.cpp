@@ -9,9 +9,50 @@ namespace hwskin
 {
 namespace
 {
-const auto Floats = { TINYGLTF_COMPONENT_TYPE_FLOAT };
 const auto NormalisedOrFloats = { TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
 	TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT };
+
+const ComponentFormat Float = { TINYGLTF_COMPONENT_TYPE_FLOAT, false };
+
+// Integers of each type, plain and normalized.
+std::vector<ComponentFormat> integers(std::initializer_list<int> componentTypes)
+{
+	std::vector<ComponentFormat> formats;
+	for (int type : componentTypes)
+		formats.insert(formats.end(), { { type, false }, { type, true } });
+	return formats;
+}
+
+// The formats of positions, normals and texture coordinates: glTF's own, or
+// with KHR_mesh_quantization also the integers of its table.
+struct AttributeFormats
+{
+	std::vector<ComponentFormat> Positions, Normals, TexCoords;
+
+	explicit AttributeFormats(bool quantized)
+	{
+		Positions = { Float };
+		Normals = { Float };
+		TexCoords = { Float, { TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, true },
+			{ TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, true } };
+		if (!quantized)
+			return;
+		const std::vector<ComponentFormat> all = integers({ TINYGLTF_COMPONENT_TYPE_BYTE,
+			TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_SHORT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT });
+		Positions.insert(Positions.end(), all.begin(), all.end());
+		Normals.insert(Normals.end(), { { TINYGLTF_COMPONENT_TYPE_BYTE, true }, { TINYGLTF_COMPONENT_TYPE_SHORT, true } });
+		TexCoords = all;
+		TexCoords.push_back(Float);
+	}
+};
+
+bool usesExtension(const tinygltf::Model& model, const std::string& name)
+{
+	for (const std::vector<std::string>* list : { &model.extensionsUsed, &model.extensionsRequired })
+		if (std::find(list->begin(), list->end(), name) != list->end())
+			return true;
+	return false;
+}
 
 // The accessor of a named attribute, or -1.
 int attribute(const tinygltf::Primitive& primitive, const char* name)
@@ -20,24 +61,31 @@ int attribute(const tinygltf::Primitive& primitive, const char* name)
 	return found == primitive.attributes.end() ? -1 : found->second;
 }
 
-// Smooth normals from the triangles, each face weighted by its area, for a
-// primitive without them (glTF's front faces turn counter-clockwise).
-void computeNormals(std::vector<video::S3DVertex>& vertices, const std::vector<u32>& triangles)
+// glTF's flat normals, for a primitive without normals: each triangle's
+// corners become vertices of their own with its face normal (front faces
+// turn counter-clockwise), keeping their skin.
+void giveFlatNormals(PrimitiveData& data)
 {
-	for (video::S3DVertex& vertex : vertices)
-		vertex.Normal.set(0, 0, 0);
-	for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+	std::vector<video::S3DVertex> vertices;
+	std::vector<Influences> skin;
+	vertices.reserve(data.Triangles.size());
+	for (size_t t = 0; t + 2 < data.Triangles.size(); t += 3)
 	{
-		video::S3DVertex& a = vertices[triangles[t]];
-		video::S3DVertex& b = vertices[triangles[t + 1]];
-		video::S3DVertex& c = vertices[triangles[t + 2]];
-		const core::vector3df face = (b.Pos - a.Pos).crossProduct(c.Pos - a.Pos);
-		a.Normal += face;
-		b.Normal += face;
-		c.Normal += face;
+		const core::vector3df& a = data.Vertices[data.Triangles[t]].Pos;
+		const core::vector3df& b = data.Vertices[data.Triangles[t + 1]].Pos;
+		const core::vector3df& c = data.Vertices[data.Triangles[t + 2]].Pos;
+		const core::vector3df face = (b - a).crossProduct(c - a).normalize();
+		for (size_t corner = t; corner < t + 3; ++corner)
+		{
+			vertices.push_back(data.Vertices[data.Triangles[corner]]);
+			vertices.back().Normal = face;
+			if (!data.Skin.empty())
+				skin.push_back(data.Skin[data.Triangles[corner]]);
+			data.Triangles[corner] = u32(vertices.size() - 1);
+		}
 	}
-	for (video::S3DVertex& vertex : vertices)
-		vertex.Normal.normalize();
+	data.Vertices.swap(vertices);
+	data.Skin.swap(skin);
 }
 
 // Colours outside 0..1 (or not numbers) would overflow the 8-bit channels.
@@ -209,12 +257,13 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
 		if (named.first.rfind("TEXCOORD_", 0) == 0 && named.first != uvSet)
 			notes.insert("a second set of texture coordinates");
 
+	const AttributeFormats formats(usesExtension(model, "KHR_mesh_quantization"));
 	AccessorValues positions, normals, uvs, colours;
-	if (!reader.read(attribute(primitive, "POSITION"), { TINYGLTF_TYPE_VEC3 }, Floats, positions, problem))
+	if (!reader.read(attribute(primitive, "POSITION"), { TINYGLTF_TYPE_VEC3 }, formats.Positions, positions, problem))
 		return false;
 	const size_t count = positions.Count;
-	const auto optional = [&](const char* name, std::initializer_list<int> types,
-							  std::initializer_list<int> componentTypes, AccessorValues& values) {
+	const auto optional = [&](const char* name, std::initializer_list<int> types, const auto& componentTypes,
+							  AccessorValues& values) {
 		const int accessor = attribute(primitive, name);
 		if (accessor < 0)
 			return true;
@@ -225,8 +274,8 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
 		problem = std::string(name) + " does not have one entry per vertex";
 		return false;
 	};
-	if (!optional("NORMAL", { TINYGLTF_TYPE_VEC3 }, Floats, normals)
-		|| !optional(uvSet.c_str(), { TINYGLTF_TYPE_VEC2 }, NormalisedOrFloats, uvs)
+	if (!optional("NORMAL", { TINYGLTF_TYPE_VEC3 }, formats.Normals, normals)
+		|| !optional(uvSet.c_str(), { TINYGLTF_TYPE_VEC2 }, formats.TexCoords, uvs)
 		|| !optional("COLOR_0", { TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4 }, NormalisedOrFloats, colours)
 		|| !readTriangles(primitive, count, reader, data.Triangles, problem))
 		return false;
@@ -237,8 +286,9 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
 	{
 		video::S3DVertex& vertex = data.Vertices[v];
 		vertex.Pos.set(positions.at(v, 0), positions.at(v, 1), positions.at(v, 2));
+		// Normalized integers are unit vectors only to within their steps.
 		if (normals.Count)
-			vertex.Normal.set(normals.at(v, 0), normals.at(v, 1), normals.at(v, 2));
+			vertex.Normal.set(normals.at(v, 0), normals.at(v, 1), normals.at(v, 2)).normalize();
 		if (uvs.Count)
 			vertex.TCoords.set(uvs.at(v, 0), uvs.at(v, 1));
 		video::SColorf colour = base;
@@ -251,8 +301,10 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
 		}
 		vertex.Color = eightBitColour(colour);
 	}
+	if (skinJoints > 0 && !readSkin(primitive, count, skinJoints, reader, data.Skin, problem))
+		return false;
 	if (!normals.Count)
-		computeNormals(data.Vertices, data.Triangles);
-	return skinJoints == 0 || readSkin(primitive, count, skinJoints, reader, data.Skin, problem);
+		giveFlatNormals(data);
+	return true;
 }
 } // namespace hwskin

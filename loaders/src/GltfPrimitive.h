@@ -28,7 +28,8 @@ struct PrimitiveData
 {
 	// Positions, normals, the texture coordinates of texCoordSetOf, and the
 	// colour: COLOR_0 (white without it) times the material's base colour,
-	// in 8-bit sRGB.
+	// in 8-bit sRGB. Without NORMAL the normals are flat, as glTF says: each
+	// triangle has vertices of its own, with its face normal.
 	std::vector<irr::video::S3DVertex> Vertices;
 	std::vector<irr::u32> Triangles; // three vertex indices each
 	std::vector<Influences> Skin;    // one per vertex; empty for a primitive without a skin

@@ -1,7 +1,9 @@
 // From glTF's coordinate system to the engine's. glTF is right-handed (+Y
 // up, +Z towards the viewer), the engine left-handed: mirroring z turns one
-// into the other. A mirror also turns glTF's counter-clockwise front faces
-// into the clockwise ones the engine draws, so triangles keep their order.
+// into the other. The mirrored model seen by the mirrored viewer looks as
+// the model did, its front faces still counter-clockwise on the screen; the
+// engine's front faces are clockwise, so each triangle's corners are taken
+// in the opposite order.
 #pragma once
 
 #include "GltfAnimation.h"

@@ -69,7 +69,26 @@ Buffer buffer()
 	for (const Vector* v : { &Zero, &HipsTranslation, &JumpOutTangent, &JumpInTangent, &HipsTranslation, &Zero })
 		jump.insert(jump.end(), v->begin(), v->end());
 	b.add(jump); // 11
+	std::vector<float> normals;
+	for (const Vector& n : Normals)
+		normals.insert(normals.end(), n.begin(), n.end());
+	b.add(normals); // 12
 	return b;
+}
+
+std::string bufferViews(const Buffer& b)
+{
+	std::string views;
+	for (const std::pair<size_t, size_t>& view : b.Views)
+		views += (views.empty() ? "" : ",\n    ") + std::string("{\"buffer\": 0, \"byteOffset\": ")
+			+ std::to_string(view.first) + ", \"byteLength\": " + std::to_string(view.second) + "}";
+	return views;
+}
+
+std::string bufferOf(const Buffer& b, const std::string& bufferUri)
+{
+	const std::string uri = bufferUri.empty() ? "" : "\"uri\": \"" + bufferUri + "\", ";
+	return "{" + uri + "\"byteLength\": " + std::to_string(b.Bytes.size()) + "}";
 }
 
 std::string list(const Vector& v)
@@ -141,11 +160,6 @@ Matrix inverseBindMatrix(int joint)
 Files twoJointModel(const std::string& bufferUri)
 {
 	const Buffer b = buffer();
-	std::string views;
-	for (const std::pair<size_t, size_t>& view : b.Views)
-		views += (views.empty() ? "" : ",\n    ") + std::string("{\"buffer\": 0, \"byteOffset\": ")
-			+ std::to_string(view.first) + ", \"byteLength\": " + std::to_string(view.second) + "}";
-	const std::string uri = bufferUri.empty() ? "" : "\"uri\": \"" + bufferUri + "\", ";
 	const std::string json = R"({
   "asset": {"version": "2.0", "generator": "written by hand"},
   "scene": 0,
@@ -157,7 +171,7 @@ Files twoJointModel(const std::string& bufferUri)
     {"name": "Body", "mesh": 0, "skin": 0, "translation": )" + list(BodyTranslation) + R"(}
   ],
   "meshes": [{"name": "Body", "primitives": [{
-    "attributes": {"POSITION": 0, "JOINTS_0": 1, "WEIGHTS_0": 2, "JOINTS_1": 3, "WEIGHTS_1": 4},
+    "attributes": {"POSITION": 0, "NORMAL": 12, "JOINTS_0": 1, "WEIGHTS_0": 2, "JOINTS_1": 3, "WEIGHTS_1": 4},
     "indices": 5}]}],
   "skins": [{"joints": [0, 2], "inverseBindMatrices": 6}],
   "animations": [
@@ -184,15 +198,98 @@ Files twoJointModel(const std::string& bufferUri)
     {"bufferView": 8, "componentType": 5126, "count": 2, "type": "VEC4"},
     {"bufferView": 9, "componentType": 5126, "count": 2, "type": "VEC3"},
     {"bufferView": 10, "componentType": 5126, "count": 2, "type": "VEC3"},
-    {"bufferView": 11, "componentType": 5126, "count": 6, "type": "VEC3"}
+    {"bufferView": 11, "componentType": 5126, "count": 6, "type": "VEC3"},
+    {"bufferView": 12, "componentType": 5126, "count": 4, "type": "VEC3"}
   ],
   "bufferViews": [
-    )" + views + R"(
+    )" + bufferViews(b) + R"(
   ],
-  "buffers": [{)" + uri + "\"byteLength\": " + std::to_string(b.Bytes.size()) + R"(}]
+  "buffers": [)" + bufferOf(b, bufferUri) + R"(]
 }
 )";
 	return { json, b.Bytes, b.Views };
+}
+
+namespace
+{
+template <typename T>
+int componentTypeOf();
+template <>
+int componentTypeOf<float>() { return 5126; }
+template <>
+int componentTypeOf<int8_t>() { return 5120; }
+template <>
+int componentTypeOf<uint8_t>() { return 5121; }
+template <>
+int componentTypeOf<int16_t>() { return 5122; }
+template <>
+int componentTypeOf<uint16_t>() { return 5123; }
+} // namespace
+
+template <typename T>
+Accessor accessor(const std::vector<T>& values, unsigned components, bool normalized)
+{
+	static const char* const types[] = { "", "SCALAR", "VEC2", "VEC3", "VEC4" };
+	return { types[components], componentTypeOf<T>(), normalized, values.size() / components,
+		std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T)) };
+}
+template Accessor accessor(const std::vector<float>&, unsigned, bool);
+template Accessor accessor(const std::vector<int8_t>&, unsigned, bool);
+template Accessor accessor(const std::vector<uint8_t>&, unsigned, bool);
+template Accessor accessor(const std::vector<int16_t>&, unsigned, bool);
+template Accessor accessor(const std::vector<uint16_t>&, unsigned, bool);
+
+Files oneMeshModel(const OneMesh& mesh, const std::string& bufferUri)
+{
+	std::vector<Accessor> accessors;
+	std::string attributes;
+	for (const auto& named : mesh.Attributes)
+	{
+		attributes += (attributes.empty() ? "\"" : ", \"") + named.first + "\": " + std::to_string(accessors.size());
+		accessors.push_back(named.second);
+	}
+	std::string indices;
+	if (!mesh.Indices.empty())
+	{
+		indices = ", \"indices\": " + std::to_string(accessors.size());
+		accessors.push_back(accessor(mesh.Indices, 1));
+	}
+	Buffer b;
+	std::string list;
+	for (size_t a = 0; a < accessors.size(); ++a)
+	{
+		b.add(std::vector<char>(accessors[a].Bytes.begin(), accessors[a].Bytes.end()));
+		list += (a ? ",\n    " : "") + std::string("{\"bufferView\": ") + std::to_string(a) + ", \"componentType\": "
+			+ std::to_string(accessors[a].ComponentType) + (accessors[a].Normalized ? ", \"normalized\": true" : "")
+			+ ", \"count\": " + std::to_string(accessors[a].Count) + ", \"type\": \"" + accessors[a].Type + "\"}";
+	}
+	const std::string material = mesh.Material.empty() ? "" : ", \"material\": 0";
+	const std::string json = R"({
+  "asset": {"version": "2.0", "generator": "written by hand"},
+  )" + mesh.Top + R"(
+  "scene": 0,
+  "scenes": [{"nodes": [0]}],
+  "nodes": [{"name": "Card", "mesh": 0)" + (mesh.Node.empty() ? "" : ", " + mesh.Node) + R"(}],
+  "meshes": [{"primitives": [{"attributes": {)" + attributes + "}" + indices + material + R"(}]}],
+  )" + (mesh.Material.empty() ? "" : "\"materials\": [" + mesh.Material + "],") + R"(
+  "accessors": [
+    )" + list + R"(
+  ],
+  "bufferViews": [
+    )" + bufferViews(b) + R"(
+  ],
+  "buffers": [)" + bufferOf(b, bufferUri) + R"(]
+}
+)";
+	return { json, b.Bytes, b.Views };
+}
+
+void writeOneMesh(const std::filesystem::path& file, const OneMesh& mesh)
+{
+	const std::string bin = file.stem().string() + ".bin";
+	const Files files = oneMeshModel(mesh, bin);
+	std::ofstream(file, std::ios::binary) << files.Json;
+	std::ofstream(file.parent_path() / bin, std::ios::binary) << files.Buffer;
 }
 
 std::string twoJointGlb()
@@ -337,11 +434,11 @@ const std::vector<Damaged>& damagedModels()
 		{ { "ImageViewPastItsBuffer" }, "image-view.gltf",
 			[](const std::filesystem::path& file) {
 				writeDamaged(file, [](Files& f) {
-					replace(f.Json, "\"scene\": 0,", "\"scene\": 0, \"images\": [{\"bufferView\": 12, \"mimeType\": \"image/png\"}],");
+					replace(f.Json, "\"scene\": 0,", "\"scene\": 0, \"images\": [{\"bufferView\": 13, \"mimeType\": \"image/png\"}],");
 					replace(f.Json, "\n  ],\n  \"buffers\"", ",\n    {\"buffer\": 0, \"byteOffset\": 400, \"byteLength\": 100000000}\n  ],\n  \"buffers\"");
 				});
 			},
-			"cannot be loaded as glTF: image 0 lies in buffer view 12, which reaches past the end of its buffer." },
+			"cannot be loaded as glTF: image 0 lies in buffer view 13, which reaches past the end of its buffer." },
 		{ { "BufferUriUpAndBackIn" }, "up.gltf",
 			[](const std::filesystem::path& file) {
 				writeWithBufferUri(file, [](const std::filesystem::path& folder) {
@@ -374,9 +471,9 @@ const std::vector<Damaged>& damagedModels()
 		{ { "RequiresMeshopt" }, "meshopt.gltf",
 			[](const std::filesystem::path& file) { writeRequiring(file, "EXT_meshopt_compression"); },
 			"cannot be loaded as glTF: it requires the extension EXT_meshopt_compression, which the loader does not read." },
-		{ { "RequiresQuantization" }, "quantized.gltf",
-			[](const std::filesystem::path& file) { writeRequiring(file, "KHR_mesh_quantization"); },
-			"cannot be loaded as glTF: it requires the extension KHR_mesh_quantization, which the loader does not read." },
+		{ { "RequiresLights" }, "lights.gltf",
+			[](const std::filesystem::path& file) { writeRequiring(file, "KHR_lights_punctual"); },
+			"cannot be loaded as glTF: it requires the extension KHR_lights_punctual, which the loader does not read." },
 	};
 	return cases;
 }

@@ -31,9 +31,11 @@ const Vector BodyTranslation = { 50, 50, 50 };
 // The skin's joints are Hips and Arm, in that order.
 const int JointNodes[2] = { 0, 2 };
 
-// Four vertices and two triangles (0, 1, 2) and (0, 2, 3). Each vertex's
-// pulls, as (skin joint, weight) pairs over both sets.
+// Four vertices and two triangles (0, 1, 2) and (0, 2, 3), with normals
+// (accessor 12, the last). Each vertex's pulls, as (skin joint, weight)
+// pairs over both sets.
 const Vector Positions[4] = { { 1, 0, 0.5f }, { 1, 3, 0.5f }, { 0, 2, 0 }, { 2, 2, 0 } };
+const Vector Normals[4] = { { 0, 0, 1 }, { 0, 1, 0 }, { 1, 0, 0 }, { 0.6f, 0, 0.8f } };
 const std::array<std::pair<int, float>, 2> Pulls[4] = {
 	{ { { 0, 1.f }, { 0, 0.f } } },
 	{ { { 1, 1.f }, { 0, 0.f } } },
@@ -43,7 +45,8 @@ const std::array<std::pair<int, float>, 2> Pulls[4] = {
 
 // Animation "Wave" (keys at 0 and 1 s): Arm turns LINEAR from no rotation to
 // 90° about y; Hips moves by STEP from HipsTranslation to WaveHipsEnd;
-// Spacer, not a joint, is moved too (which the loader ignores).
+// Spacer, not a joint, moves LINEAR from SpacerTranslation to WaveSpacerEnd,
+// and the arm with it.
 const Quaternion WaveArmEnd = { 0, 0.70710678f, 0, 0.70710678f };
 const Vector WaveHipsEnd = { 3, 0, 0 };
 const Vector WaveSpacerEnd = { 0, 10, 0 };
@@ -61,6 +64,37 @@ struct Files
 	std::vector<std::pair<size_t, size_t>> Views; // each accessor's bytes in the buffer: offset, length
 };
 Files twoJointModel(const std::string& bufferUri = "two.bin");
+
+// One accessor of a model written by hand: its type ("VEC3"), component
+// type, whether it is normalized, and its bytes.
+struct Accessor
+{
+	std::string Type;
+	int ComponentType;
+	bool Normalized;
+	size_t Count;
+	std::string Bytes;
+};
+
+// An accessor of `values`, `components` numbers an element, of the
+// component type of T (float, int8_t, uint8_t, int16_t, uint16_t).
+template <typename T>
+Accessor accessor(const std::vector<T>& values, unsigned components, bool normalized = false);
+
+// A model of one mesh without a skin, of one primitive, on one node.
+struct OneMesh
+{
+	std::vector<std::pair<std::string, Accessor>> Attributes; // "POSITION" and so on
+	std::vector<uint16_t> Indices;                           // none: not indexed
+	std::string Node;     // more of the node's properties, such as "\"scale\": [-1, 1, 1]"
+	std::string Material; // the material's JSON object; empty: none
+	std::string Top;      // more top-level properties, each followed by a comma
+};
+Files oneMeshModel(const OneMesh& mesh, const std::string& bufferUri);
+
+// Writes `mesh` as `file` with its buffer beside it, named as the file
+// with .bin for its extension.
+void writeOneMesh(const std::filesystem::path& file, const OneMesh& mesh);
 
 // The model as one .glb file.
 std::string twoJointGlb();

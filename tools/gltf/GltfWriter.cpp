@@ -248,7 +248,13 @@ bool addMesh(Document& document, const xfile::Model& model, const xfile::Mesh& m
 		std::vector<uint32_t> indices;
 		for (size_t t = 0; t < mesh.Triangles.size(); ++t)
 			if ((mesh.FaceMaterials.empty() ? 0 : mesh.FaceMaterials[t]) == m)
-				indices.insert(indices.end(), mesh.Triangles[t].begin(), mesh.Triangles[t].end());
+			{
+				// Mirrored into glTF's space, the engine's clockwise front
+				// faces are still clockwise on the screen; glTF's are
+				// counter-clockwise.
+				const auto& corners = mesh.Triangles[t];
+				indices.insert(indices.end(), { corners[0], corners[2], corners[1] });
+			}
 		if (indices.empty())
 			continue;
 		json primitive = { { "attributes", attributes }, { "indices", document.addAccessor(indices, "SCALAR", 1, UnsignedInt) } };
