@@ -2,7 +2,8 @@
 # Builds the demo and starts it in its working directory (the build
 # directory, which holds dwarf.x, its texture and the vertex programs).
 # Arguments go to the demo (--model FILE, --out-of-step, --dual-quaternion,
-# --help); a model file is found relative to where this script was run.
+# --shadows, --help); a model file is found relative to where this script was
+# run.
 #
 # With a display this is the normal interactive program. Without one it runs
 # on a virtual display: the three questions are asked as usual, each new

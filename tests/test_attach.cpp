@@ -34,6 +34,7 @@ struct AttachCase : NamedCase
 	u32 Joints;
 	u32 Rows; // of a joint in the palette (0: no palette was chosen)
 	std::vector<const char*> Notes; // a part of each note, in order
+	video::E_MATERIAL_TYPE Before = video::EMT_SOLID; // the node's material type before the attach
 };
 
 hwskin::SkinningOptions blending(hwskin::Blend blend, u32 paletteLimit = 0)
@@ -84,6 +85,7 @@ TEST_P(Attach, ReportsWhoDrawsTheNodeAndWhyInItsResult)
 	Device->Driver.Gpu.MaterialType = c.MaterialType;
 	Device->Driver.Gpu.AssemblyMaterialType = c.MaterialType;
 	scene::IAnimatedMeshSceneNode* node = make(c.Model);
+	node->setMaterialType(c.Before);
 	const video::E_MATERIAL_TYPE before = node->getMaterial(0).MaterialType;
 	hwskin::Skinning* skinning = hwskin::createSkinning(Device, c.Options);
 	hwskin::AttachResult result;
@@ -130,7 +132,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Attach, ::testing::Values(
 		hwskin::AttachStatus::ProgramNotBuilt, hwskin::Blend::Linear, 1, AffineJointRows,
 		{ "\"HWSkin.hlsl\" could not be built: its vs.2.0 assembly twin", "\"HWSkin.vsh\" could not be built" } },
 	AttachCase{ { "DualQuaternionOnAJointThatScales" }, Mesh::ScaledJoint, blending(hwskin::Blend::DualQuaternion),
-		30, hwskin::AttachStatus::Hardware, hwskin::Blend::Linear, 2, AffineJointRows, { "scale or shear" } }),
+		30, hwskin::AttachStatus::Hardware, hwskin::Blend::Linear, 2, AffineJointRows, { "scale or shear" } },
+	// The colour's alpha carries a joint number.
+	AttachCase{ { "VertexAlphaIsNotKept" }, Mesh::OneJoint, blending(hwskin::Blend::Linear), 30,
+		hwskin::AttachStatus::Hardware, hwskin::Blend::Linear, 1, AffineJointRows, { "alpha" },
+		video::EMT_TRANSPARENT_VERTEX_ALPHA }),
 	caseName<AttachCase>);
 
 // A vertex program that refuses a constant while drawing hands its model

@@ -347,6 +347,7 @@ struct CommandLineCase : NamedCase
 	std::string Err;
 	std::vector<std::string> Models = {};
 	bool DualQuaternion = false;
+	bool Shadows = false;
 };
 
 class CommandLine : public ::testing::TestWithParam<CommandLineCase>
@@ -367,6 +368,7 @@ TEST_P(CommandLine, SetsTheCrowdOrEndsTheProgram)
 	EXPECT_EQ(c.OutOfStep, options.OutOfStep);
 	EXPECT_EQ(c.Models, options.Models);
 	EXPECT_EQ(c.DualQuaternion, options.DualQuaternion);
+	EXPECT_EQ(c.Shadows, options.Shadows);
 	EXPECT_EQ(c.Out, out.str());
 	EXPECT_EQ(c.Err, err.str());
 	// The dialogue's answers, which come before or after it, are left alone.
@@ -394,12 +396,13 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::Values(
 	CommandLineCase{ "DualQuaternionWithTheOthers", { "--model", "a.x", "--dual-quaternion", "--out-of-step" }, -1, true,
 		"", "", { "a.x" }, true },
 	CommandLineCase{ "DualQuaternionBeforeAnUnknownOne", { "--dual-quaternion", "--quaternion" }, 2, false, "",
-		std::string("Unknown option \"--quaternion\".\n") + CommandLineUsage, {}, true }),
+		std::string("Unknown option \"--quaternion\".\n") + CommandLineUsage, {}, true },
+	CommandLineCase{ "Shadows", { "--shadows", "--out-of-step" }, -1, true, "", "", {}, false, true }),
 	caseName<CommandLineCase>);
 
 TEST(Usage, ListsEveryOption)
 {
-	for (const char* option : { "--model FILE", "--out-of-step", "--dual-quaternion", "--help" })
+	for (const char* option : { "--model FILE", "--out-of-step", "--dual-quaternion", "--shadows", "--help" })
 		EXPECT_NE(std::string::npos, std::string(CommandLineUsage).find(option)) << option;
 }
 

@@ -17,7 +17,8 @@ char ask(std::istream& in, std::ostream& out, const char* prompt)
 } // namespace
 
 const char* const CommandLineUsage =
-	"Usage: hwskinning [--model FILE] [--animation NAME] [--out-of-step] [--dual-quaternion] [--help]\n"
+	"Usage: hwskinning [--model FILE] [--animation NAME] [--out-of-step] [--dual-quaternion]\n"
+	"                  [--shadows] [--help]\n"
 	"  --model FILE       the crowd is made of this character (.x, .b3d, .ms3d, .gltf\n"
 	"                     or .glb, with its textures beside it), framed by its size;\n"
 	"                     without it dwarf.x from the working directory. Given more\n"
@@ -31,6 +32,8 @@ const char* const CommandLineUsage =
 	"                     which keeps twisting limbs round (without it linearly, as\n"
 	"                     the engine does); a model whose joints scale or shear is\n"
 	"                     blended linearly\n"
+	"  --shadows          the crowd stands on a ground and casts stencil shadows from\n"
+	"                     one of the lights\n"
 	"  --help             prints this text\n"
 	"The renderer, the skinning and the lighting are asked on the console.\n";
 
@@ -44,6 +47,8 @@ int readCommandLine(int argc, const char* const argv[], RunOptions& options,
 			options.OutOfStep = true;
 		else if (argument == "--dual-quaternion")
 			options.DualQuaternion = true;
+		else if (argument == "--shadows")
+			options.Shadows = true;
 		else if (argument == "--model" && i + 1 < argc)
 			options.Models.push_back(argv[++i]);
 		else if (argument == "--animation" && i + 1 < argc)

@@ -69,12 +69,12 @@ IrrlichtDevice* createDemoDevice(const RunOptions& options)
 		// Asked first: a failed attempt opens and closes an X connection, and
 		// a virtual display left with no client resets under the next window.
 		if (IrrlichtDevice::isDriverSupported(video::EDT_DIRECT3D9))
-			device = createDevice(video::EDT_DIRECT3D9, WindowSize, 16, false, false, false, 0);
+			device = createDevice(video::EDT_DIRECT3D9, WindowSize, 16, false, options.Shadows, false, 0);
 		if (!device)
 			fprintf(stderr, "Direct3D 9 is not available on this system, using OpenGL instead.\n");
 	}
 	if (!device)
-		device = createDevice(video::EDT_OPENGL, WindowSize, 16, false, false, false, 0);
+		device = createDevice(video::EDT_OPENGL, WindowSize, 16, false, options.Shadows, false, 0);
 	if (!device)
 		fprintf(stderr, "Could not open a %ux%u OpenGL window: "
 			"is there a display (DISPLAY) with OpenGL?\n", WindowSize.Width, WindowSize.Height);
@@ -139,6 +139,22 @@ scene::IAnimatedMeshSceneNode* addCharacter(IrrlichtDevice* device, const RunOpt
 			skinning->blendsDualQuaternions() ? "as dual quaternions" : "linearly");
 	}
 	return node;
+}
+
+// A ground under the crowd, and a stencil shadow for every character (the
+// scene's shadows need a device with a stencil buffer).
+void addGroundAndShadows(scene::ISceneManager* smgr, const CrowdLayout& layout, const Framing& framing)
+{
+	const f32 margin = 2.f * GridStep;
+	const core::dimension2df size(GridStep * (layout.Columns - 1) + 2 * margin, GridStep * (layout.Rows - 1) + 2 * margin);
+	scene::IMesh* plane = smgr->getGeometryCreator()->createPlaneMesh(size * framing.Scale, core::dimension2du(1, 1));
+	scene::IMeshSceneNode* ground = smgr->addMeshSceneNode(plane, 0, -1,
+		framing.place(0.5f * GridStep * (layout.Columns - 1), 0, 0.5f * GridStep * (layout.Rows - 1)));
+	plane->drop();
+	ground->getMaterial(0).DiffuseColor.set(255, 90, 110, 90);
+	const core::array<scene::ISceneNode*> characters = charactersOf(smgr);
+	for (u32 i = 0; i < characters.size(); ++i)
+		static_cast<scene::IAnimatedMeshSceneNode*>(characters[i])->addShadowVolumeSceneNode();
 }
 
 // How much a model of this bind-pose box is scaled to stand as tall as one
@@ -232,6 +248,8 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 	camera->setFarValue(camera->getFarValue() * framing.Scale);
 	addCircleAnimator(smgr, camera, framing.place(125, 100, 125), 200.f * framing.Scale, 0.0002f);
 
+	if (options.Shadows)
+		addGroundAndShadows(smgr, layout, framing);
 	for (const LightSetup& setup : Lights)
 	{
 		scene::ILightSceneNode* light = smgr->addLightSceneNode(
@@ -242,6 +260,8 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 		// lights, circling 180 above the ground, would reach no character.
 		// They keep the fading of radius 100 and reach the whole crowd.
 		light->getLightData().Radius = LightReach * framing.Scale;
+		// One light casts the shadows.
+		light->getLightData().CastShadows = &setup == &Lights[0];
 	}
 	return firsts[0];
 }

@@ -21,4 +21,5 @@ struct RunOptions
 	std::string Animation = ""; // the animation a glTF model plays; empty: its first
 	// What messages call the models: the files the user named; empty: Models.
 	std::vector<std::string> ModelNames = {};
+	bool Shadows = false; // a ground, and the characters' stencil shadows from one light
 };

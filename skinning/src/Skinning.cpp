@@ -26,6 +26,12 @@ std::string modelName(scene::ISceneManager* smgr, const scene::IMesh* mesh)
 	return path.getPath().empty() ? std::string("(unnamed)") : std::string(path.getPath().c_str());
 }
 
+// The colour's alpha carries the fourth joint's number.
+std::string vertexAlphaLost(const std::string& name)
+{
+	return "The vertex colours' alpha of the model \"" + name + "\" is not kept for the vertex program: its "
+		"material of vertex alpha is drawn opaque.";
+}
 } // namespace
 
 scene::ISkinnedMesh* skinnedMeshOf(scene::IAnimatedMesh* mesh)
@@ -228,6 +234,8 @@ SkinnedModel* Skinning::prepareModel(scene::IAnimatedMeshSceneNode* node, scene:
 	const ChunkedMesh chunked = packIntoChunks(mesh, joints);
 	mesh->setHardwareSkinning(true);
 	keepAnimatedBoxes(mesh, boxes, chunked.SourceBuffers);
+	if (setup.BaseMaterial == video::EMT_TRANSPARENT_VERTEX_ALPHA)
+		result.Notes.push_back(vertexAlphaLost(name));
 	result.Status = AttachStatus::Hardware;
 	result.Blending = setup.DualQuaternions ? Blend::DualQuaternion : Blend::Linear;
 	result.Prepared = true;
@@ -327,6 +335,8 @@ s32 Skinning::programFor(Model& model, bool lighting, video::E_MATERIAL_TYPE bas
 		return -1;
 	}
 	model.Programs.push_back({ lighting, base, type });
+	if (base == video::EMT_TRANSPARENT_VERTEX_ALPHA)
+		report(vertexAlphaLost(model.Skinned->name()));
 	return type;
 }
 
