@@ -554,6 +554,61 @@ TEST_F(Constants, PaletteEntryIsAnimatedTimesInversedBindPose)
 		EXPECT_FLOAT_EQ(expected[i], palette[12 + i]) << "element " << i;
 }
 
+struct PaletteLayoutCase : NamedCase
+{
+	video::E_DRIVER_TYPE Driver;
+	bool HlslFails; // the assembly program reads registers
+	const char* Constant;
+};
+
+class PaletteLayout : public Constants, public ::testing::WithParamInterface<PaletteLayoutCase>
+{
+};
+
+// Every joint takes three rows of four floats, and the program's dot product
+// of row r with a point (x, y, z, 1) is coordinate r of the point moved by
+// the joint's skinning matrix (rotated, scaled, shifted).
+TEST_P(PaletteLayout, ThreeRowsAJointThatMoveAPointAsTheJointsMatrix)
+{
+	const u32 joints = 3;
+	attach(GetParam().Driver, false, 17, joints, false, GetParam().HlslFails);
+	std::vector<core::matrix4> skinning;
+	for (u32 j = 0; j < joints; ++j)
+	{
+		scene::ISkinnedMesh::SJoint* joint = Mesh->getAllJoints()[j];
+		joint->GlobalAnimatedMatrix.setRotationDegrees(core::vector3df(30.f * j, 45, 10));
+		joint->GlobalAnimatedMatrix.setTranslation(core::vector3df(1, 2.f + j, 3));
+		joint->GlobalInversedMatrix.makeIdentity();
+		joint->GlobalInversedMatrix.setScale(core::vector3df(1, 2, 0.5f + j));
+		joint->GlobalInversedMatrix.setTranslation(core::vector3df(-4, 0, 1));
+		skinning.push_back(joint->GlobalAnimatedMatrix * joint->GlobalInversedMatrix);
+	}
+	const RecordingServices services = draw(1000);
+	ASSERT_FALSE(services.Constants.empty());
+	const RecordingServices::Constant& palette = services.Constants.back();
+	EXPECT_EQ(GetParam().Constant, palette.Name);
+	ASSERT_EQ(joints * 3 * 4, palette.Floats.size());
+	for (u32 j = 0; j < joints; ++j)
+		for (const core::vector3df& point : { core::vector3df(0, 0, 0), core::vector3df(1, -2, 3), core::vector3df(-5, 7, 2) })
+		{
+			core::vector3df moved;
+			skinning[j].transformVect(moved, point);
+			const f32 coordinates[3] = { moved.X, moved.Y, moved.Z };
+			for (u32 r = 0; r < 3; ++r)
+			{
+				const f32* row = &palette.Floats[4 * (3 * j + r)];
+				EXPECT_NEAR(coordinates[r], row[0] * point.X + row[1] * point.Y + row[2] * point.Z + row[3], 1e-4f)
+					<< "joint " << j << " row " << r;
+			}
+		}
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, PaletteLayout, ::testing::Values(
+	PaletteLayoutCase{ { "OpenGL" }, video::EDT_OPENGL, false, "JointTransform" },
+	PaletteLayoutCase{ { "Direct3D9" }, video::EDT_DIRECT3D9, false, "JointTransform" },
+	PaletteLayoutCase{ { "Direct3D9Assembly" }, video::EDT_DIRECT3D9, true, "c44" }),
+	caseName<PaletteLayoutCase>);
+
 TEST_F(Constants, DualQuaternionPaletteHoldsEachJointsMotionInTwoRows)
 {
 	attach(video::EDT_OPENGL, false, 17, 2, true);
