@@ -14,6 +14,7 @@ packages=(
   locales
   gnuplot-nox
   libtinygltf-dev nlohmann-json3-dev libstb-dev
+  libmeshoptimizer-dev
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = --windows ]; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the demo and its tools for 64-bit Windows, here on Debian.
 #
-# Installs what it needs (MinGW-w64, Wine, the engine's source package),
+# Installs what it needs (MinGW-w64, Wine, the source packages of the engine
+# and of meshoptimizer),
 # builds the engine once for Windows into build-windows/engine (a later run
 # reuses it), builds the programs with CMake and cmake/mingw-w64.cmake into
 # build-windows/build, and puts them with the vertex programs, dwarf.x and
@@ -21,8 +22,8 @@ toolchain=$root/cmake/mingw-w64.cmake
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
-# The engine's source, from the Debian archive that has its package.
-if [ ! -d "$engine/source" ]; then
+# Source packages, from the Debian archive that has the engine's package.
+sourcesKnown() {
   if ! apt-get source --print-uris irrlicht >/dev/null 2>&1; then
     # "500 http://deb.debian.org/debian bookworm/main amd64 Packages"
     read -r uri suite < <(apt-cache policy libirrlicht-dev |
@@ -39,17 +40,31 @@ if [ ! -d "$engine/source" ]; then
 }" | $sudo tee /etc/apt/sources.list.d/hwskinning-sources.sources >/dev/null
     $sudo apt-get -o DPkg::Lock::Timeout=600 update -q
   fi
-  rm -rf "$engine/download"
-  mkdir -p "$engine/download"
-  (cd "$engine/download" && apt-get source -q irrlicht)
-  mv "$engine/download"/irrlicht-*/ "$engine/source"
-  rm -rf "$engine/download"
-fi
+}
+# unpackSource PACKAGE DIR: the package's source into DIR/source, once.
+unpackSource() {
+  [ -d "$2/source" ] && return
+  sourcesKnown
+  rm -rf "$2/download"
+  mkdir -p "$2/download"
+  (cd "$2/download" && apt-get source -q "$1")
+  mv "$2/download/$1"-*/ "$2/source"
+  rm -rf "$2/download"
+}
+unpackSource irrlicht "$engine"
 
 # The engine as a static library with its Direct3D 9 and OpenGL drivers.
 cmake -S "$root/cmake/engine" -B "$engine/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=Release -DIRRLICHT_SOURCE="$engine/source" >/dev/null
 cmake --build "$engine/build" -j "$(nproc)"
+
+# meshoptimizer, which orders triangles for the vertex cache, as a static
+# library installed into build-windows/meshoptimizer/install.
+meshopt=$out/meshoptimizer
+unpackSource meshoptimizer "$meshopt"
+cmake -S "$meshopt/source" -B "$meshopt/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_INSTALL_PREFIX="$meshopt/install" >/dev/null
+cmake --build "$meshopt/build" --target install -j "$(nproc)" >/dev/null
 
 # The model is written on this machine.
 "$root/scripts/setup.sh"
@@ -59,7 +74,7 @@ cmake --build "$host" --target hwskin_dwarfgen -j "$(nproc)"
 cmake -S "$root" -B "$out/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DIRRLICHT_INCLUDE_DIR="$engine/source/include" -DIRRLICHT_LIBRARY="$engine/build/libIrrlicht.a" \
   -DIRRLICHT_STATIC=ON -DIRRLICHT_DEFINITIONS=IRR_COMPILE_WITH_DX9_DEV_PACK \
-  -DDWARFGEN_EXECUTABLE="$host/dwarfgen" >/dev/null
+  -Dmeshoptimizer_DIR="$meshopt/install/lib/cmake/meshoptimizer" -DDWARFGEN_EXECUTABLE="$host/dwarfgen" >/dev/null
 cmake --build "$out/build" -j "$(nproc)"
 
 # The programs (and the example of a game's own program) with their working

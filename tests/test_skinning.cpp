@@ -5,16 +5,22 @@
 #include "DualQuaternion.h"
 #include <hwskin/HWSkinCB.h>
 #include "JointPalette.h"
+#include "PaletteChunks.h"
 #include "support/Cases.h"
 #include "support/Console.h"
 #include "support/DemoProcess.h"
 #include "support/SkinningFixture.h"
 #include "support/StandIns.h"
 #include "support/TemporaryDirectory.h"
+#include "VertexOrder.h"
 
 #include <gtest/gtest.h>
+#include <meshoptimizer.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -548,6 +554,61 @@ TEST_F(Constants, PaletteEntryIsAnimatedTimesInversedBindPose)
 		EXPECT_FLOAT_EQ(expected[i], palette[12 + i]) << "element " << i;
 }
 
+struct PaletteLayoutCase : NamedCase
+{
+	video::E_DRIVER_TYPE Driver;
+	bool HlslFails; // the assembly program reads registers
+	const char* Constant;
+};
+
+class PaletteLayout : public Constants, public ::testing::WithParamInterface<PaletteLayoutCase>
+{
+};
+
+// Every joint takes three rows of four floats, and the program's dot product
+// of row r with a point (x, y, z, 1) is coordinate r of the point moved by
+// the joint's skinning matrix (rotated, scaled, shifted).
+TEST_P(PaletteLayout, ThreeRowsAJointThatMoveAPointAsTheJointsMatrix)
+{
+	const u32 joints = 3;
+	attach(GetParam().Driver, false, 17, joints, false, GetParam().HlslFails);
+	std::vector<core::matrix4> skinning;
+	for (u32 j = 0; j < joints; ++j)
+	{
+		scene::ISkinnedMesh::SJoint* joint = Mesh->getAllJoints()[j];
+		joint->GlobalAnimatedMatrix.setRotationDegrees(core::vector3df(30.f * j, 45, 10));
+		joint->GlobalAnimatedMatrix.setTranslation(core::vector3df(1, 2.f + j, 3));
+		joint->GlobalInversedMatrix.makeIdentity();
+		joint->GlobalInversedMatrix.setScale(core::vector3df(1, 2, 0.5f + j));
+		joint->GlobalInversedMatrix.setTranslation(core::vector3df(-4, 0, 1));
+		skinning.push_back(joint->GlobalAnimatedMatrix * joint->GlobalInversedMatrix);
+	}
+	const RecordingServices services = draw(1000);
+	ASSERT_FALSE(services.Constants.empty());
+	const RecordingServices::Constant& palette = services.Constants.back();
+	EXPECT_EQ(GetParam().Constant, palette.Name);
+	ASSERT_EQ(joints * 3 * 4, palette.Floats.size());
+	for (u32 j = 0; j < joints; ++j)
+		for (const core::vector3df& point : { core::vector3df(0, 0, 0), core::vector3df(1, -2, 3), core::vector3df(-5, 7, 2) })
+		{
+			core::vector3df moved;
+			skinning[j].transformVect(moved, point);
+			const f32 coordinates[3] = { moved.X, moved.Y, moved.Z };
+			for (u32 r = 0; r < 3; ++r)
+			{
+				const f32* row = &palette.Floats[4 * (3 * j + r)];
+				EXPECT_NEAR(coordinates[r], row[0] * point.X + row[1] * point.Y + row[2] * point.Z + row[3], 1e-4f)
+					<< "joint " << j << " row " << r;
+			}
+		}
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, PaletteLayout, ::testing::Values(
+	PaletteLayoutCase{ { "OpenGL" }, video::EDT_OPENGL, false, "JointTransform" },
+	PaletteLayoutCase{ { "Direct3D9" }, video::EDT_DIRECT3D9, false, "JointTransform" },
+	PaletteLayoutCase{ { "Direct3D9Assembly" }, video::EDT_DIRECT3D9, true, "c44" }),
+	caseName<PaletteLayoutCase>);
+
 TEST_F(Constants, DualQuaternionPaletteHoldsEachJointsMotionInTwoRows)
 {
 	attach(video::EDT_OPENGL, false, 17, 2, true);
@@ -1050,3 +1111,209 @@ INSTANTIATE_TEST_SUITE_P(Programs, VertexProgram, ::testing::Values(
 		"-D -V -S vert -e vertexMain -o HWSkinLitNormalized.spv -DLighting=1 -DNormalizeNormals=1",
 		direct3D9PaletteSize(AffineJointRows) }),
 	caseName<CompileCase>);
+
+// --- Vertex order: each buffer's triangles reordered so that a vertex cache
+// runs the vertex program on fewer vertices again, the picture unchanged.
+
+namespace
+{
+using Triangles = std::multiset<std::array<u16, 3>>;
+
+// The whole triangles of an index list, each turned to start at its smallest
+// corner: equal sets hold the same triangles with the same winding.
+Triangles trianglesOf(const u16* indices, u32 count)
+{
+	Triangles triangles;
+	for (u32 t = 0; t + 2 < count; t += 3)
+	{
+		const u32 first = u32(std::min_element(indices + t, indices + t + 3) - (indices + t));
+		triangles.insert({ indices[t + first], indices[t + (first + 1) % 3], indices[t + (first + 2) % 3] });
+	}
+	return triangles;
+}
+
+// Vertex program runs per triangle on a first-in first-out cache of `size`.
+f32 averageCacheMissRatio(const u16* indices, u32 count, u32 vertices, u32 size)
+{
+	return meshopt_analyzeVertexCache(indices, count / 3 * 3, vertices, size, 0, 0).acmr;
+}
+
+// A grid of `side` by `side` quads, two triangles each, in a scrambled order
+// with the corners of every other triangle turned (its winding kept).
+std::vector<u16> scrambledGrid(u32 side)
+{
+	std::vector<std::array<u16, 3>> triangles;
+	for (u32 y = 0; y < side; ++y)
+		for (u32 x = 0; x < side; ++x)
+		{
+			const u16 a = u16(y * (side + 1) + x), b = u16(a + 1), c = u16(a + side + 1), d = u16(c + 1);
+			triangles.push_back({ a, b, c });
+			triangles.push_back({ b, d, c });
+		}
+	std::mt19937 random(7);
+	std::shuffle(triangles.begin(), triangles.end(), random);
+	std::vector<u16> indices;
+	for (size_t t = 0; t < triangles.size(); ++t)
+		for (u32 corner = 0; corner < 3; ++corner)
+			indices.push_back(triangles[t][(corner + t % 2) % 3]);
+	return indices;
+}
+
+u32 gridVertices(u32 side)
+{
+	return (side + 1) * (side + 1);
+}
+} // namespace
+
+struct OrderCase : NamedCase
+{
+	std::vector<u16> Indices;
+	u32 Vertices;
+	bool Reordered; // false: the buffer is left as it is
+};
+
+class VertexOrder : public ::testing::TestWithParam<OrderCase>
+{
+};
+
+TEST_P(VertexOrder, KeepsTheTrianglesAndTheirWindingInACacheFriendlierOrder)
+{
+	const std::vector<u16>& before = GetParam().Indices;
+	scene::SMeshBuffer* buffer = new scene::SMeshBuffer();
+	buffer->Vertices.set_used(GetParam().Vertices);
+	for (u16 index : before)
+		buffer->Indices.push_back(index);
+	scene::SMesh mesh;
+	mesh.addMeshBuffer(buffer);
+	buffer->drop();
+	const u32 changes = buffer->getChangedID_Index();
+
+	orderForVertexCache(&mesh);
+
+	const std::vector<u16> after(buffer->getIndices(), buffer->getIndices() + buffer->getIndexCount());
+	ASSERT_EQ(before.size(), after.size());
+	if (!GetParam().Reordered)
+	{
+		EXPECT_EQ(before, after);
+		return;
+	}
+	EXPECT_NE(changes, buffer->getChangedID_Index()) << "the renderer's copy is made anew";
+	EXPECT_EQ(trianglesOf(before.data(), u32(before.size())), trianglesOf(after.data(), u32(after.size())));
+	const size_t whole = before.size() / 3 * 3;
+	EXPECT_TRUE(std::equal(before.begin() + whole, before.end(), after.begin() + whole)) << "the leftover indices";
+	for (u32 size : { 16u, 32u })
+		EXPECT_LT(averageCacheMissRatio(after.data(), u32(after.size()), GetParam().Vertices, size),
+			0.8f * averageCacheMissRatio(before.data(), u32(before.size()), GetParam().Vertices, size))
+			<< "cache of " << size;
+}
+
+namespace
+{
+std::vector<u16> withTail(std::vector<u16> indices, std::initializer_list<u16> tail)
+{
+	indices.insert(indices.end(), tail);
+	return indices;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Buffers, VertexOrder, ::testing::Values(
+	OrderCase{ { "ScrambledGrid" }, scrambledGrid(16), gridVertices(16), true },
+	OrderCase{ { "LeftoverIndicesStayLast" }, withTail(scrambledGrid(16), { 5, 9 }), gridVertices(16), true },
+	// meshoptimizer trusts the indices: a buffer naming a vertex it does not
+	// have is not given to it.
+	OrderCase{ { "IndexBeyondTheVertices" }, withTail(scrambledGrid(4), { 0, 1, u16(gridVertices(4)) }),
+		gridVertices(4), false }),
+	caseName<OrderCase>);
+
+// Attaching orders the prepared buffers, chunks included.
+TEST_F(Chunks, AttachingOrdersEachChunksTrianglesForTheVertexCache)
+{
+	const u32 side = 18;
+	const std::vector<u16> grid = scrambledGrid(side);
+	// Three joints pull a third of the grid's columns each, two a palette:
+	// the grid is drawn in chunks. A vertex's x is its number in the grid.
+	std::vector<WeightRecord> weights;
+	for (u32 v = 0; v < gridVertices(side); ++v)
+		weights.push_back({ 3 * (v % (side + 1)) / (side + 1), 0, v, 1.f });
+	Callback->limitPalette(2);
+	scene::IAnimatedMeshSceneNode* node = makeNode(3, weights, gridVertices(side), 1, video::SColor(0xffffffff), grid);
+	attachQuietly(node);
+
+	scene::ISkinnedMesh* mesh = skinnedMesh(node);
+	ASSERT_LT(1u, mesh->getMeshBufferCount()) << "drawn in chunks";
+	Triangles drawn;
+	for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+	{
+		scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+		const u16* indices = buffer->getIndices();
+		const u32 count = buffer->getIndexCount();
+		std::map<u16, u16> local;
+		std::vector<u16> inGrid;
+		for (u32 v = 0; v < buffer->getVertexCount(); ++v)
+			local[u16(buffer->getPosition(v).X)] = u16(v);
+		for (u32 i = 0; i < count; ++i)
+			inGrid.push_back(u16(buffer->getPosition(indices[i]).X));
+		const Triangles chunk = trianglesOf(inGrid.data(), count);
+		drawn.insert(chunk.begin(), chunk.end());
+
+		// The chunk's triangles in the grid's order, as chunking leaves them.
+		std::vector<u16> chunked;
+		for (size_t t = 0; t < grid.size(); t += 3)
+			if (chunk.count(*trianglesOf(&grid[t], 3).begin()))
+				for (size_t corner = t; corner < t + 3; ++corner)
+					chunked.push_back(local.at(grid[corner]));
+		ASSERT_EQ(count, chunked.size()) << "buffer " << b;
+		EXPECT_LT(averageCacheMissRatio(indices, count, buffer->getVertexCount(), 16),
+			0.8f * averageCacheMissRatio(chunked.data(), count, buffer->getVertexCount(), 16)) << "buffer " << b;
+	}
+	EXPECT_EQ(trianglesOf(grid.data(), u32(grid.size())), drawn) << "every triangle, each once, winding kept";
+}
+
+// The dwarf's buffers as attaching prepares them, in one palette and in
+// chunks of eight joints: how often a vertex cache of 16 and of 32 runs the
+// vertex program per triangle (ACMR) and per vertex (ATVR), before and after.
+class DwarfOrder : public SkinningTest, public ::testing::WithParamInterface<u32>
+{
+};
+
+TEST_P(DwarfOrder, RunsTheVertexProgramLessOftenForTheSameTriangles)
+{
+	scene::IAnimatedMesh* loaded = Real->getSceneManager()->getMesh("dwarf.x");
+	ASSERT_TRUE(loaded && loaded->getMeshType() == scene::EAMT_SKINNED) << "dwarf.x in the working directory";
+	scene::ISkinnedMesh* mesh = static_cast<scene::ISkinnedMesh*>(loaded);
+	packIntoChunks(mesh, GetParam());
+	std::vector<std::vector<u16>> before;
+	for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+		before.emplace_back(mesh->getMeshBuffer(b)->getIndices(),
+			mesh->getMeshBuffer(b)->getIndices() + mesh->getMeshBuffer(b)->getIndexCount());
+
+	orderForVertexCache(mesh);
+
+	for (u32 size : { 16u, 32u })
+	{
+		u32 triangles = 0, vertices = 0, runsBefore = 0, runsAfter = 0;
+		for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+		{
+			const scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+			const u32 count = buffer->getIndexCount();
+			ASSERT_EQ(before[b].size(), count);
+			EXPECT_EQ(trianglesOf(before[b].data(), count), trianglesOf(buffer->getIndices(), count)) << "buffer " << b;
+			const u32 runs = meshopt_analyzeVertexCache(buffer->getIndices(), count, buffer->getVertexCount(), size, 0, 0)
+				.vertices_transformed;
+			const u32 runsUnordered = meshopt_analyzeVertexCache(before[b].data(), count, buffer->getVertexCount(), size, 0, 0)
+				.vertices_transformed;
+			triangles += count / 3;
+			vertices += buffer->getVertexCount();
+			runsBefore += runsUnordered;
+			runsAfter += runs;
+		}
+		printf("%u buffers, cache of %u: ACMR %.3f -> %.3f, ATVR %.3f -> %.3f\n", mesh->getMeshBufferCount(), size,
+			f32(runsBefore) / triangles, f32(runsAfter) / triangles, f32(runsBefore) / vertices, f32(runsAfter) / vertices);
+		// A buffer may lose a little on one cache size; the model gains.
+		EXPECT_LT(runsAfter, runsBefore) << "cache of " << size;
+	}
+	Real->getSceneManager()->getMeshCache()->removeMesh(loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, DwarfOrder, ::testing::Values(255u, 8u),
+	[](const ::testing::TestParamInfo<u32>& info) { return "Joints" + std::to_string(info.param); });

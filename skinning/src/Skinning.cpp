@@ -9,6 +9,7 @@
 #include "SkinnedNodeAnimator.h"
 #include "SkinnedTriangleSelector.h"
 #include "SkinningProgram.h"
+#include "VertexOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -232,6 +233,10 @@ SkinnedModel* Skinning::prepareModel(scene::IAnimatedMeshSceneNode* node, scene:
 	mesh->setHardwareMappingHint(scene::EHM_DYNAMIC, scene::EBT_VERTEX_AND_INDEX);
 	const std::vector<core::aabbox3df> boxes = animatedBufferBoxes(mesh);
 	const ChunkedMesh chunked = packIntoChunks(mesh, joints);
+	// The vertex program runs once a vertex only while the renderer still
+	// holds its result: chunking made the buffers, now their triangles are
+	// ordered.
+	orderForVertexCache(mesh);
 	mesh->setHardwareSkinning(true);
 	keepAnimatedBoxes(mesh, boxes, chunked.SourceBuffers);
 	if (setup.BaseMaterial == video::EMT_TRANSPARENT_VERTEX_ALPHA)
