@@ -51,6 +51,16 @@ protected:
 		return mesh && mesh->getMeshType() == scene::EAMT_SKINNED ? static_cast<scene::ISkinnedMesh*>(mesh) : 0;
 	}
 
+	// A hand-written model and its buffer, written as `file` and two.bin,
+	// loaded as load() loads it.
+	scene::ISkinnedMesh* loadHand(const hand::Files& files, const fs::path& file, const std::string& animation = "",
+		std::string* errors = 0)
+	{
+		writeFile(file, files.Json);
+		writeFile(Directory.file("two.bin"), files.Buffer);
+		return load(file, animation, errors);
+	}
+
 	IrrlichtDevice* Device;
 	TemporaryDirectory Directory;
 };
@@ -190,9 +200,7 @@ TEST_F(LoaderTest, AnAnimatedNodeAboveTheJointsMovesTheSkin)
 		"     \"samplers\": [{\"input\": 7, \"output\": 10}, {\"input\": 7, \"output\": 8}],\n"
 		"     \"channels\": [{\"sampler\": 0, \"target\": {\"node\": 4, \"path\": \"translation\"}},\n"
 		"                  {\"sampler\": 1, \"target\": {\"node\": 4, \"path\": \"rotation\"}}]}\n  ],\n  \"accessors\"");
-	writeFile(Directory.file("armature.gltf"), files.Json);
-	writeFile(Directory.file("two.bin"), files.Buffer);
-	scene::ISkinnedMesh* mesh = load(Directory.file("armature.gltf"), "Sway");
+	scene::ISkinnedMesh* mesh = loadHand(files, Directory.file("armature.gltf"), "Sway");
 	ASSERT_TRUE(mesh);
 	EXPECT_GE(mesh->getFrameCount(), 25u) << "the clip lasts a second";
 	const std::array<hand::Matrix, 2> rest = specifiedGlobals("Wave", 0);
@@ -226,9 +234,7 @@ TEST_F(LoaderTest, TheLoopReachesTheLastKey)
 		memcpy(&files.Buffer[files.Views[7].first + sizeof(float)], &end, sizeof end); // the last key time
 		replace(files.Json, "\"max\": [1]", "\"max\": [" + std::to_string(end) + "]");
 		const fs::path file = Directory.file(("end" + std::to_string(made++) + ".gltf").c_str());
-		writeFile(file, files.Json);
-		writeFile(Directory.file("two.bin"), files.Buffer);
-		scene::ISkinnedMesh* mesh = load(file);
+		scene::ISkinnedMesh* mesh = loadHand(files, file);
 		ASSERT_TRUE(mesh);
 		scene::IAnimatedMeshSceneNode* node = Device->getSceneManager()->addAnimatedMeshSceneNode(mesh);
 		const f32 lastKey = end * 25.f;
@@ -277,10 +283,8 @@ TEST_F(LoaderTest, SkinsAreReadAsGltfDefinesThem)
 		for (const auto& change : c.Changes)
 			replace(files.Json, change.first, change.second);
 		const fs::path file = Directory.file(("skins" + std::to_string(made++) + ".gltf").c_str());
-		writeFile(file, files.Json);
-		writeFile(Directory.file("two.bin"), files.Buffer);
 		std::string errors;
-		scene::ISkinnedMesh* mesh = load(file, "", &errors);
+		scene::ISkinnedMesh* mesh = loadHand(files, file, "", &errors);
 		ASSERT_TRUE(mesh) << c.Name << ": " << errors;
 		EXPECT_EQ(*c.Note != 0, errors.find(c.Note) != std::string::npos && !errors.empty()) << c.Name << ": " << errors;
 		mesh->animateMesh(0, 1.f);
@@ -314,9 +318,7 @@ TEST_F(LoaderTest, AMeshWithoutASkinMovesWithItsNode)
 	replace(files.Json, "{\"name\": \"Arm\", ", "{\"name\": \"Arm\", \"children\": [4], ");
 	replace(files.Json, "\"translation\": [50, 50, 50]}", "\"translation\": [50, 50, 50]},\n"
 		"    {\"name\": \"Hat\", \"mesh\": 0, \"translation\": [0, 0.5, 0]}");
-	writeFile(Directory.file("hat.gltf"), files.Json);
-	writeFile(Directory.file("two.bin"), files.Buffer);
-	scene::ISkinnedMesh* mesh = load(Directory.file("hat.gltf"));
+	scene::ISkinnedMesh* mesh = loadHand(files, Directory.file("hat.gltf"));
 	ASSERT_TRUE(mesh);
 	ASSERT_EQ(2u, mesh->getMeshBufferCount()) << "the body, then the hat";
 	for (const float t : { 0.f, 0.5f })
@@ -373,10 +375,8 @@ TEST_F(LoaderTest, WhatCannotBeShownIsNamedInOneLine)
 		"  \"textures\": [{\"source\": 0}], \"images\": [{\"uri\": \"gone.png\"}],");
 	replace(files.Json, "\"indices\": 5}", "\"indices\": 5, \"material\": 0, \"targets\": [{\"POSITION\": 0}]}");
 	replace(files.Json, "\"POSITION\": 0, ", "\"POSITION\": 0, \"TEXCOORD_1\": 0, ");
-	writeFile(Directory.file("more.gltf"), files.Json);
-	writeFile(Directory.file("two.bin"), files.Buffer);
 	std::string errors;
-	scene::ISkinnedMesh* mesh = load(Directory.file("more.gltf"), "", &errors);
+	scene::ISkinnedMesh* mesh = loadHand(files, Directory.file("more.gltf"), "", &errors);
 	ASSERT_TRUE(mesh) << errors;
 	EXPECT_EQ(4u, mesh->getMeshBuffer(0)->getVertexCount());
 	EXPECT_EQ(nullptr, mesh->getMeshBuffer(0)->getMaterial().getTexture(0)) << "drawn without its image";
@@ -443,10 +443,8 @@ TEST_F(LoaderTest, ColoursAreEncodedWithTheSrgbTransferFunction)
 	replace(files.Json, "\"POSITION\": 0, ", "\"POSITION\": 0, \"COLOR_0\": 13, ");
 	replace(files.Json, "\"indices\": 5}", "\"indices\": 5, \"material\": 0}");
 	replace(files.Json, "\"scene\": 0,", "\"scene\": 0, \"materials\": [{\"pbrMetallicRoughness\": {\"baseColorFactor\": [0.8, 0.2159, 0.5, 1]}}],");
-	writeFile(Directory.file("colours.gltf"), files.Json);
-	writeFile(Directory.file("two.bin"), files.Buffer);
 	std::string errors;
-	scene::ISkinnedMesh* mesh = load(Directory.file("colours.gltf"), "", &errors);
+	scene::ISkinnedMesh* mesh = loadHand(files, Directory.file("colours.gltf"), "", &errors);
 	ASSERT_TRUE(mesh) << errors;
 	// Blender's default grey, 0.8, is 231; 0.2159 is 128, the middle.
 	EXPECT_EQ(video::SColor(255, 231, 128, srgb(0.5)).color, mesh->getMeshBuffer(0)->getMaterial().DiffuseColor.color);
@@ -518,10 +516,8 @@ TEST_F(LoaderTest, TexturesKeepTheirSetAndWrapModes)
 		",\n    {\"bufferView\": 11, \"componentType\": 5126, \"count\": 4, \"type\": \"VEC2\"}\n  ],\n  \"bufferViews\"");
 	replace(files.Json, "\"POSITION\": 0, ", "\"POSITION\": 0, \"TEXCOORD_1\": 13, ");
 	replace(files.Json, "\"indices\": 5}", "\"indices\": 5, \"material\": 0}, {\"attributes\": {\"TEXCOORD_0\": 13}}");
-	writeFile(Directory.file("textured.gltf"), files.Json);
-	writeFile(Directory.file("two.bin"), files.Buffer);
 	std::string errors;
-	scene::ISkinnedMesh* mesh = load(Directory.file("textured.gltf"), "", &errors);
+	scene::ISkinnedMesh* mesh = loadHand(files, Directory.file("textured.gltf"), "", &errors);
 	ASSERT_TRUE(mesh) << errors;
 	ASSERT_EQ(1u, mesh->getMeshBufferCount()) << "the primitive without positions is left out";
 	const video::SMaterial& material = mesh->getMeshBuffer(0)->getMaterial();
@@ -666,9 +662,7 @@ TEST_F(LoaderTest, MissingNormalsAreFlat)
 
 	hand::Files files = hand::twoJointModel();
 	replace(files.Json, "\"NORMAL\": 12, ", "");
-	writeFile(Directory.file("flat.gltf"), files.Json);
-	writeFile(Directory.file("two.bin"), files.Buffer);
-	scene::ISkinnedMesh* skinned = load(Directory.file("flat.gltf"));
+	scene::ISkinnedMesh* skinned = loadHand(files, Directory.file("flat.gltf"));
 	ASSERT_TRUE(skinned);
 	ASSERT_EQ(6u, skinned->getMeshBuffer(0)->getVertexCount());
 	skinned->animateMesh(0.5f * 25.f, 1.f);

@@ -11,7 +11,6 @@
 #include "SkinningProgram.h"
 #include "VertexOrder.h"
 
-#include <algorithm>
 #include <cstring>
 
 using namespace irr;
@@ -25,6 +24,15 @@ std::string modelName(scene::ISceneManager* smgr, const scene::IMesh* mesh)
 {
 	const io::SNamedPath& path = smgr->getMeshCache()->getMeshName(mesh);
 	return path.getPath().empty() ? std::string("(unnamed)") : std::string(path.getPath().c_str());
+}
+
+// Whether a shader material on this base blends: the engine turns blending
+// off again after the base turned it on, unless the material asks for a
+// blend operation.
+bool blendsOn(video::IVideoDriver* driver, video::E_MATERIAL_TYPE base)
+{
+	video::IMaterialRenderer* renderer = driver->getMaterialRenderer(base);
+	return renderer && renderer->isTransparent();
 }
 
 // The colour's alpha carries the fourth joint's number.
@@ -49,6 +57,7 @@ struct Skinning::Model
 		bool Lighting;
 		video::E_MATERIAL_TYPE Base;
 		s32 Type;
+		bool Blends; // see blendsOn
 	};
 
 	std::unique_ptr<SkinnedModel> Skinned;
@@ -162,9 +171,8 @@ AttachResult Skinning::status(scene::IAnimatedMeshSceneNode* node) const
 
 scene::ITriangleSelector* Skinning::createTriangleSelector(scene::IAnimatedMeshSceneNode* node)
 {
-	const Model* model = modelOf(node->getMesh());
-	if (model && model->Result.hardware() && model->drawnBy(node))
-		return new SkinnedTriangleSelector(node, *model->Skinned);
+	if (const SkinnedModel* model = hardwareModelOf(node))
+		return new SkinnedTriangleSelector(node, *model);
 	return Device->getSceneManager()->createTriangleSelector(node);
 }
 
@@ -245,7 +253,8 @@ SkinnedModel* Skinning::prepareModel(scene::IAnimatedMeshSceneNode* node, scene:
 	result.Blending = setup.DualQuaternions ? Blend::DualQuaternion : Blend::Linear;
 	result.Prepared = true;
 	std::unique_ptr<Model> model(new Model{ std::make_unique<SkinnedModel>(mesh, name, setup, chunked), result,
-		s32(Models.size()), programPalette, { { setup.Lighting, setup.BaseMaterial, materialType } } });
+		s32(Models.size()), programPalette,
+		{ { setup.Lighting, setup.BaseMaterial, materialType, blendsOn(driver, setup.BaseMaterial) } } });
 	model->Result.Notes.clear();
 	Models.push_back(std::move(model));
 	return Models.back()->Skinned.get();
@@ -302,10 +311,7 @@ void Skinning::followMaterials(scene::IAnimatedMeshSceneNode* node, Model& model
 			material.MaterialType = video::E_MATERIAL_TYPE(type);
 			drawing = model.programOf(type);
 		}
-		// The engine turns blending off again after a shader material's base
-		// turned it on, unless the material asks for a blend operation.
-		video::IMaterialRenderer* base = Device->getVideoDriver()->getMaterialRenderer(drawing->Base);
-		if (base && base->isTransparent() && material.BlendOperation == video::EBO_NONE)
+		if (drawing->Blends && material.BlendOperation == video::EBO_NONE)
 			material.BlendOperation = video::EBO_ADD;
 	}
 }
@@ -339,7 +345,7 @@ s32 Skinning::programFor(Model& model, bool lighting, video::E_MATERIAL_TYPE bas
 		handToEngine(model, AttachStatus::ProgramNotBuilt);
 		return -1;
 	}
-	model.Programs.push_back({ lighting, base, type });
+	model.Programs.push_back({ lighting, base, type, blendsOn(Device->getVideoDriver(), base) });
 	if (base == video::EMT_TRANSPARENT_VERTEX_ALPHA)
 		report(vertexAlphaLost(model.Skinned->name()));
 	return type;
@@ -374,9 +380,11 @@ void Skinning::OnSetConstants(video::IMaterialRendererServices* services, s32 us
 		return;
 	SkinnedModel& model = *Models[userData]->Skinned;
 	const c8* refused = 0;
-	if (services->getVideoDriver()->getDriverType() == video::EDT_DIRECT3D9)
+	// Direct3D 9's programs share one set of constant registers; OpenGL's
+	// each hold their own palette.
+	const bool sharedRegisters = services->getVideoDriver()->getDriverType() == video::EDT_DIRECT3D9;
+	if (sharedRegisters)
 	{
-		// One set of constant registers serves every program.
 		if (RegistersHeldBy != &model)
 			model.forgetLoadedPalette();
 		RegistersHeldBy = &model;
@@ -385,13 +393,8 @@ void Skinning::OnSetConstants(video::IMaterialRendererServices* services, s32 us
 		refused = setDirect3D9Constants(services, model, program ? program->Lighting : model.setup().Lighting);
 	}
 	if (!refused)
-	{
-		// Direct3D 9's programs share their registers; OpenGL's each hold
-		// their own palette.
-		const bool shared = services->getVideoDriver()->getDriverType() == video::EDT_DIRECT3D9;
-		refused = model.setPalette(services, shared ? 0 : DrawnProgram, DrawnChunk, Device->getTimer()->getRealTime(),
-			Options.UpdateInterval, Device->getTimer()->getTime());
-	}
+		refused = model.setPalette(services, sharedRegisters ? 0 : DrawnProgram, DrawnChunk,
+			Device->getTimer()->getRealTime(), Options.UpdateInterval, Device->getTimer()->getTime());
 	if (refused)
 	{
 		report("The vertex program of the model \"" + model.name() + "\" refused its constant \"" + refused
