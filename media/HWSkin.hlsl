@@ -6,7 +6,9 @@
 //   its palette entry, JointTransform[3n - 3] to [3n - 1];
 // - TEXCOORD1 (the tangent) holds the weights of the first three joints; the
 //   fourth joint's weight is what is left of 1;
-// - TEXCOORD2 (the binormal) holds the model's own colour (RGB).
+// - TEXCOORD2 (the binormal) holds the model's own colour (RGB); with
+//   VertexAlpha defined, its third number is 256 alpha + blue, each from 0
+//   to 255.
 // A palette entry is the first three rows of the joint's affine skinning
 // matrix, blended linearly; with DualQuaternion defined, the joint's motion
 // as a unit dual quaternion in two rows, the rotation (x, y, z, w) and the
@@ -68,6 +70,17 @@ struct VertexOutput
 	float2 TexCoord : TEXCOORD0;
 };
 
+// The model's colour and alpha.
+float4 modelColour(float3 packed)
+{
+#ifdef VertexAlpha
+	float alpha = floor(packed.z / 256.0);
+	return float4(packed.xy, packed.z - 256.0 * alpha, alpha) / float4(1.0, 1.0, 255.0, 255.0);
+#else
+	return float4(packed, 1.0);
+#endif
+}
+
 VertexOutput vertexMain(VertexInput input)
 {
 	float4 joints = floor(input.Joints * 255.0 + 0.5);
@@ -112,6 +125,7 @@ VertexOutput vertexMain(VertexInput input)
 	VertexOutput output;
 	output.Position = mul(mWorldViewProj, position);
 	output.TexCoord = input.TexCoord;
+	float4 colour = modelColour(input.Colour);
 
 #ifdef Lighting
 	float3 worldPosition = mul(mWorld, position).xyz;
@@ -127,11 +141,11 @@ VertexOutput vertexMain(VertexInput input)
 		float4 fade = lightAttenuationArray[i];
 		float attenuation = step(distance, fade.w) / (fade.x + distance * (fade.y + distance * fade.z));
 		float diffuse = max(dot(worldNormal, toLight / distance), 0.0);
-		lit += (lightAmbientArray[i].rgb + lightColorArray[i].rgb * input.Colour * diffuse) * attenuation;
+		lit += (lightAmbientArray[i].rgb + lightColorArray[i].rgb * colour.rgb * diffuse) * attenuation;
 	}
-	output.Diffuse = float4(saturate(lit), 1.0);
+	output.Diffuse = float4(saturate(lit), colour.a);
 #else
-	output.Diffuse = float4(input.Colour, 1.0);
+	output.Diffuse = colour;
 #endif
 	return output;
 }

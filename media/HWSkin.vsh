@@ -7,7 +7,8 @@ vs_2_0
 // what is left of 1), the model's colour in set 2. Joint n's three palette
 // rows are c[41 + 3n] to c[43 + 3n]; joints 0 and beyond MaxJoints (defined
 // in front of this text) pull nothing. A vertex with no joint keeps its bind
-// pose. With Lighting defined, it is lit as HWSkin.hlsl lights it.
+// pose. With Lighting defined, it is lit as HWSkin.hlsl lights it; with
+// VertexAlpha defined, the colour's third number is 256 alpha + blue.
 //
 // Constant registers (four floats each):
 //   c0-c3    world x view x projection, c4-c7 world (the engine's matrices,
@@ -16,10 +17,11 @@ vs_2_0
 //   c24-c31  light attenuation: constant, linear, quadratic, range
 //   c32-c39  light ambient x material ambient
 //   c40      scene colour: emissive + material ambient x scene ambient
-//   c41-c42  literal numbers          c44-     the palette
+//   c41-c43  literal numbers          c44-     the palette
 //   i0       the light loop: eight lights, from 0, a step of 1
 def c41, 255.0, 0.5, 1.0, 0.0
 def c42, 3.0, MaxJoints, -0.5, 0.0
+def c43, 0.00390625, 1.00392157, 0.00392156863, 0.0
 defi i0, 8, 0, 1, 0
 dcl_position v0
 dcl_normal v1
@@ -121,12 +123,27 @@ mul r6.w, r6.w, r6.z
 mad r11.xyz, c16[aL], r6.w, r11
 mad r4.xyz, c32[aL], r6.z, r4
 endloop
+#endif
 
+// r7: the model's colour and alpha; packed, z / 256 is alpha + blue / 256
+#ifdef VertexAlpha
+mul r6.x, v5.z, c43.x
+frc r6.y, r6.x
+sub r6.x, r6.x, r6.y
+mov r7.xy, v5
+mul r7.z, r6.y, c43.y
+mul r7.w, r6.x, c43.z
+#else
+mov r7.xyz, v5
+mov r7.w, c41.z
+#endif
+
+#ifdef Lighting
 // the scene colour, the lights' ambient, and their diffuse on the model's
 // colour (the pipeline clamps it to 0 to 1)
-mad r0.xyz, v5, r11, r4
+mad r0.xyz, r7, r11, r4
 add oD0.xyz, r0, c40
 #else
-mov oD0.xyz, v5
+mov oD0.xyz, r7
 #endif
-mov oD0.w, c41.z
+mov oD0.w, r7.w

@@ -9,7 +9,8 @@
 // - texture coordinate set 1 holds the weights of the first three joints;
 //   the fourth joint's weight is what is left of 1;
 // - texture coordinate set 2 holds the model's own colour (RGB), which is
-//   handed on as the vertex colour, as the engine does.
+//   handed on as the vertex colour, as the engine does; with VertexAlpha
+//   defined, its third number is 256 alpha + blue, each from 0 to 255.
 // A palette entry is the first three rows of the joint's affine skinning
 // matrix, blended linearly; with DualQuaternion defined, the joint's motion
 // as a unit dual quaternion in two rows, blended as dual quaternions
@@ -17,6 +18,9 @@
 // entries the palette holds, in front of this text. A vertex with no joint
 // keeps its bind pose. The texture is applied by the fixed-function pixel
 // stage.
+//
+// The fog coordinate is the depth from the eye, which the fixed-function
+// pipeline's fog measures; range fog is not followed.
 //
 // Written for speed on a software renderer: the loop stops at the first
 // empty channel (most vertices have one joint).
@@ -69,6 +73,17 @@ bool blendJoints(vec4 joints, vec4 weights, out vec4 real, out vec4 dual)
 uniform vec4 JointTransform[MaxJoints * 3];
 #endif
 
+// The model's colour and alpha.
+vec4 modelColour()
+{
+#ifdef VertexAlpha
+	float alpha = floor(gl_MultiTexCoord2.z / 256.0);
+	return vec4(gl_MultiTexCoord2.xy, gl_MultiTexCoord2.z - 256.0 * alpha, alpha) / vec4(1.0, 1.0, 255.0, 255.0);
+#else
+	return vec4(gl_MultiTexCoord2.xyz, 1.0);
+#endif
+}
+
 void main()
 {
 	vec4 joints = floor(gl_Color * 255.0 + 0.5);
@@ -97,5 +112,6 @@ void main()
 
 	gl_Position = gl_ModelViewProjectionMatrix * position;
 	gl_TexCoord[0] = gl_MultiTexCoord0;
-	gl_FrontColor = vec4(gl_MultiTexCoord2.xyz, 1.0);
+	gl_FrontColor = modelColour();
+	gl_FogFragCoord = abs((gl_ModelViewMatrix * position).z);
 }

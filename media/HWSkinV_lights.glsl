@@ -8,7 +8,9 @@
 //   its palette entry, JointTransform[3n - 3] to [3n - 1];
 // - texture coordinate set 1 holds the weights of the first three joints;
 //   the fourth joint's weight is what is left of 1;
-// - texture coordinate set 2 holds the model's own colour (RGB).
+// - texture coordinate set 2 holds the model's own colour (RGB); with
+//   VertexAlpha defined, its third number is 256 alpha + blue, each from 0
+//   to 255.
 // A palette entry is the first three rows of the joint's affine skinning
 // matrix, blended linearly; with DualQuaternion defined, the joint's motion
 // as a unit dual quaternion in two rows, blended as dual quaternions
@@ -22,6 +24,9 @@
 // ambient colour on the material's and the light's diffuse colour on the
 // model's colour. Like the engine's, the skinned normal is not renormalised.
 // The texture is applied by the fixed-function pixel stage.
+//
+// The fog coordinate is the depth from the eye, which the fixed-function
+// pipeline's fog measures; range fog is not followed.
 //
 // Written for speed on a software renderer: the loop stops at the first
 // empty channel (most vertices have one joint).
@@ -78,6 +83,17 @@ uniform vec4 JointTransform[MaxJoints * 3];
 // light slots. Every further slot would cost as much as a light.
 const int LightCount = 4;
 
+// The model's colour and alpha.
+vec4 modelColour()
+{
+#ifdef VertexAlpha
+	float alpha = floor(gl_MultiTexCoord2.z / 256.0);
+	return vec4(gl_MultiTexCoord2.xy, gl_MultiTexCoord2.z - 256.0 * alpha, alpha) / vec4(1.0, 1.0, 255.0, 255.0);
+#else
+	return vec4(gl_MultiTexCoord2.xyz, 1.0);
+#endif
+}
+
 void main()
 {
 	vec4 joints = floor(gl_Color * 255.0 + 0.5);
@@ -118,7 +134,7 @@ void main()
 #ifdef NormalizeNormals
 	eyeNormal = normalize(eyeNormal);
 #endif
-	vec3 colour = gl_MultiTexCoord2.xyz;
+	vec4 colour = modelColour();
 
 	vec3 lit = gl_FrontLightModelProduct.sceneColor.rgb;
 	for (int i = 0; i < LightCount; ++i)
@@ -129,11 +145,12 @@ void main()
 			+ distance * (gl_LightSource[i].linearAttenuation
 			+ distance * gl_LightSource[i].quadraticAttenuation));
 		float diffuse = max(dot(eyeNormal, toLight / distance), 0.0);
-		lit += (gl_FrontLightProduct[i].ambient.rgb + gl_LightSource[i].diffuse.rgb * colour * diffuse)
+		lit += (gl_FrontLightProduct[i].ambient.rgb + gl_LightSource[i].diffuse.rgb * colour.rgb * diffuse)
 			* attenuation;
 	}
 
 	gl_Position = gl_ModelViewProjectionMatrix * position;
 	gl_TexCoord[0] = gl_MultiTexCoord0;
-	gl_FrontColor = vec4(lit, 1.0);
+	gl_FrontColor = vec4(lit, colour.a);
+	gl_FogFragCoord = abs(eyePosition.z);
 }

@@ -133,9 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Attach, ::testing::Values(
 		{ "\"HWSkin.hlsl\" could not be built: its vs.2.0 assembly twin", "\"HWSkin.vsh\" could not be built" } },
 	AttachCase{ { "DualQuaternionOnAJointThatScales" }, Mesh::ScaledJoint, blending(hwskin::Blend::DualQuaternion),
 		30, hwskin::AttachStatus::Hardware, hwskin::Blend::Linear, 2, AffineJointRows, { "scale or shear" } },
-	// The colour's alpha carries a joint number.
-	AttachCase{ { "VertexAlphaIsNotKept" }, Mesh::OneJoint, blending(hwskin::Blend::Linear), 30,
-		hwskin::AttachStatus::Hardware, hwskin::Blend::Linear, 1, AffineJointRows, { "alpha" },
+	AttachCase{ { "VertexAlphaMaterial" }, Mesh::OneJoint, blending(hwskin::Blend::Linear), 30,
+		hwskin::AttachStatus::Hardware, hwskin::Blend::Linear, 1, AffineJointRows, {},
 		video::EMT_TRANSPARENT_VERTEX_ALPHA }),
 	caseName<AttachCase>);
 

@@ -25,8 +25,9 @@ enum class Skinner { Engine, Hardware, HardwareDualQuaternion, DualQuaternionRef
 
 // What a picture shows: the dwarf at mid-walk, skinned by `Skin`, its
 // materials of type `Type` (with a striped, half cut-out texture when
-// `Striped`), lit (from the start, or switched on after the attach), with a
-// stencil shadow on a ground below it. One light shines from above.
+// `Striped`, its vertices fading when `VertexAlpha`), lit (from the start, or
+// switched on after the attach), in fog, with a stencil shadow on a ground
+// below it. One light shines from above.
 struct Look
 {
 	Skinner Skin = Skinner::Engine;
@@ -36,6 +37,8 @@ struct Look
 	bool Striped = false;
 	bool Shadow = false;
 	bool Ground = false; // the ground without the shadow
+	bool VertexAlpha = false; // the vertices fade from the head down (see fadeDown)
+	bool Fog = false; // switched on after the attach
 };
 
 const video::SColor Clear(255, 20, 30, 60);
@@ -51,6 +54,21 @@ video::ITexture* stripes(video::IVideoDriver* driver)
 	video::ITexture* texture = driver->addTexture("stripes", image);
 	image->drop();
 	return texture;
+}
+
+// The vertices' alpha from 255 at the top of the box to 32 at its foot.
+void fadeDown(scene::IMesh* mesh, const core::aabbox3df& box)
+{
+	for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+	{
+		scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+		for (u32 v = 0; v < buffer->getVertexCount(); ++v)
+		{
+			video::S3DVertex& vertex = static_cast<video::S3DVertex*>(buffer->getVertices())[v];
+			const f32 height = (vertex.Pos.Y - box.MinEdge.Y) / box.getExtent().Y;
+			vertex.Color.setAlpha(u32(core::clamp(32.f + 223.f * height, 0.f, 255.f)));
+		}
+	}
 }
 
 using Query = std::function<void(IrrlichtDevice*, scene::IAnimatedMeshSceneNode*, Skinning*, video::IImage*)>;
@@ -74,6 +92,8 @@ video::IImage* draw(const Look& look, const Query& query = nullptr)
 	// The scene is placed by the bind pose's box: attached, the mesh's box
 	// becomes the whole animation's.
 	const core::aabbox3df box = mesh->getBoundingBox();
+	if (look.VertexAlpha)
+		fadeDown(mesh, box);
 	scene::IAnimatedMeshSceneNode* node = smgr->addAnimatedMeshSceneNode(mesh);
 	node->setMaterialFlag(video::EMF_LIGHTING, look.Lit && !look.LitAfterAttach);
 	node->setMaterialType(look.Type);
@@ -89,8 +109,13 @@ video::IImage* draw(const Look& look, const Query& query = nullptr)
 	}
 	if (look.LitAfterAttach)
 		node->setMaterialFlag(video::EMF_LIGHTING, true);
-
 	const f32 height = box.getExtent().Y;
+	if (look.Fog)
+	{
+		node->setMaterialFlag(video::EMF_FOG_ENABLE, true);
+		driver->setFog(video::SColor(255, 170, 170, 190), video::EFT_FOG_LINEAR, 0.9f * height, 1.4f * height);
+	}
+
 	const core::vector3df centre = box.getCenter();
 	smgr->addCameraSceneNode(0, centre + core::vector3df(0.3f, 0.4f, -1.f) * height, centre);
 	smgr->addLightSceneNode(0, centre + core::vector3df(-0.6f, 1.5f, -0.4f) * height,
@@ -166,7 +191,7 @@ TEST_P(Feature, HardwareSkinningDrawsWhatTheEnginesSkinningDraws)
 	const FeatureCase& c = GetParam();
 	const double hardware = apart(c.Hardware, c.Engine, c.Name);
 	EXPECT_LT(hardware, 0.004) << "hardware skinning against the engine's";
-	const double unmended = apart(c.Unmended, c.Engine, c.Name);
+	const double unmended = apart(c.Unmended, c.Engine, (std::string(c.Name) + "-unmended").c_str());
 	EXPECT_GT(unmended, 4 * hardware + 0.004) << "the scene tells the fault from the mend";
 }
 
@@ -182,6 +207,25 @@ INSTANTIATE_TEST_SUITE_P(Scenes, Feature, ::testing::Values(
 		look(Skinner::Hardware, [](Look& l) { l.Striped = true; l.Type = video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF; }),
 		look(Skinner::Engine, [](Look& l) { l.Striped = true; l.Type = video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF; }),
 		look(Skinner::Hardware, [](Look& l) { l.Striped = true; }) },
+	// The colour's alpha carries the fourth joint; the alpha travels with the
+	// blue. Before, such a model was drawn opaque.
+	FeatureCase{ { "VertexAlpha" },
+		look(Skinner::Hardware, [](Look& l) { l.VertexAlpha = true; l.Type = video::EMT_TRANSPARENT_VERTEX_ALPHA; }),
+		look(Skinner::Engine, [](Look& l) { l.VertexAlpha = true; l.Type = video::EMT_TRANSPARENT_VERTEX_ALPHA; }),
+		look(Skinner::Hardware, [](Look& l) { l.VertexAlpha = true; }) },
+	FeatureCase{ { "VertexAlphaLit" },
+		look(Skinner::Hardware, [](Look& l) { l.Lit = l.VertexAlpha = true; l.Type = video::EMT_TRANSPARENT_VERTEX_ALPHA; }),
+		look(Skinner::Engine, [](Look& l) { l.Lit = l.VertexAlpha = true; l.Type = video::EMT_TRANSPARENT_VERTEX_ALPHA; }),
+		look(Skinner::Hardware, [](Look& l) { l.Lit = l.VertexAlpha = true; }) },
+	// Before, the programs wrote no fog coordinate: no fog was drawn.
+	FeatureCase{ { "Fog" },
+		look(Skinner::Hardware, [](Look& l) { l.Fog = true; }),
+		look(Skinner::Engine, [](Look& l) { l.Fog = true; }),
+		look(Skinner::Hardware, [](Look&) {}) },
+	FeatureCase{ { "FogLit" },
+		look(Skinner::Hardware, [](Look& l) { l.Lit = l.Fog = true; }),
+		look(Skinner::Engine, [](Look& l) { l.Lit = l.Fog = true; }),
+		look(Skinner::Hardware, [](Look& l) { l.Lit = true; }) },
 	FeatureCase{ { "HalfTransparent" },
 		look(Skinner::Hardware, [](Look& l) { l.Striped = true; l.Type = video::EMT_TRANSPARENT_ALPHA_CHANNEL; }),
 		look(Skinner::Engine, [](Look& l) { l.Striped = true; l.Type = video::EMT_TRANSPARENT_ALPHA_CHANNEL; }),

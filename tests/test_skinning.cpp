@@ -134,74 +134,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, Weights, ::testing::Values(
 	WeightsCase{ "WeightlessJointsPullNothing", { 0.f, 0.f }, 0, {} }),
 	caseName<WeightsCase>);
 
-TEST_F(SkinningTest, TheModelsColourTravelsInTheBinormal)
+// The model's colour travels in the binormal, for the vertex program to hand
+// on; a model whose vertices are not all opaque has its programs built to read
+// the alpha packed beside the blue, and forgetting the model gives it back.
+struct ColourCase : NamedCase
 {
-	scene::IAnimatedMeshSceneNode* node = makeNode(1, { { 0, 0, 2 } }, 4, 1, video::SColor(255, 204, 102, 51));
+	video::SColor Colour;
+	core::vector3df Binormal;
+	bool VertexAlpha;
+};
+
+class ModelColour : public SkinningTest, public ::testing::WithParamInterface<ColourCase>
+{
+};
+
+TEST_P(ModelColour, TravelsInTheBinormal)
+{
+	const ColourCase& c = GetParam();
+	scene::IAnimatedMeshSceneNode* node = makeNode(1, { { 0, 0, 2 } }, 4, 1, c.Colour);
 	attachQuietly(node);
 	for (u32 v = 0; v < 4; ++v)
 	{
 		const video::S3DVertexTangents& vertex = packedVertex(node, v);
-		EXPECT_FLOAT_EQ(0.8f, vertex.Binormal.X) << "vertex " << v;
-		EXPECT_FLOAT_EQ(0.4f, vertex.Binormal.Y) << "vertex " << v;
-		EXPECT_FLOAT_EQ(0.2f, vertex.Binormal.Z) << "vertex " << v;
+		EXPECT_FLOAT_EQ(c.Binormal.X, vertex.Binormal.X) << "vertex " << v;
+		EXPECT_FLOAT_EQ(c.Binormal.Y, vertex.Binormal.Y) << "vertex " << v;
+		EXPECT_FLOAT_EQ(c.Binormal.Z, vertex.Binormal.Z) << "vertex " << v;
 	}
 	EXPECT_EQ(packed(1, 0, 0, 0), packedVertex(node, 2).Color.color);
+	ASSERT_EQ(1u, Device->Driver.Gpu.Registrations.size());
+	EXPECT_EQ(c.VertexAlpha, Device->Driver.Gpu.Registrations[0].Program.find("#define VertexAlpha 1") != std::string::npos);
+
+	ASSERT_TRUE(Callback->forget(node->getMesh()));
+	EXPECT_EQ(c.Colour.color, skinnedMesh(node)->getMeshBuffers()[0]->getVertex(0)->Color.color) << "given back";
 }
 
-TEST_F(SkinningTest, PackingCoversEveryBuffer)
+INSTANTIATE_TEST_SUITE_P(Cases, ModelColour, ::testing::Values(
+	ColourCase{ { "Opaque" }, video::SColor(255, 204, 102, 51), core::vector3df(0.8f, 0.4f, 0.2f), false },
+	ColourCase{ { "SeeThrough" }, video::SColor(77, 204, 102, 51), core::vector3df(0.8f, 0.4f, 256 * 77 + 51), true },
+	ColourCase{ { "InvisibleWhite" }, video::SColor(0, 255, 255, 255), core::vector3df(1, 1, 255), true }),
+	caseName<ColourCase>);
+
+// The largest packed alpha and blue stay exact, and come back as they went.
+TEST(PackedColour, EveryAlphaAndBlueComesBack)
 {
-	scene::IAnimatedMeshSceneNode* node = makeNode(2, { { 0, 0, 0 }, { 1, 1, 3 }, { 0, 1, 3 } }, 4, 2);
-	attachQuietly(node);
-	EXPECT_EQ(packed(1, 0, 0, 0), colour(node, 0, 0));
-	EXPECT_EQ(0u, colour(node, 0, 1));
-	EXPECT_EQ(packed(1, 2, 0, 0), colour(node, 3, 1));
+	for (u32 alpha = 0; alpha < 256; ++alpha)
+		for (u32 blue = 0; blue < 256; ++blue)
+		{
+			const video::SColor colour(alpha, 255 - blue, blue / 2, blue);
+			ASSERT_EQ(colour.color, unpackedColour(packedColour(colour, true), true).color) << alpha << " " << blue;
+		}
 }
-
-struct MaterialCase : NamedCase
-{
-	video::E_DRIVER_TYPE Driver;
-	bool Lighting;
-	const char* File;
-	const char* EntryPoint;
-};
-
-class Material : public SkinningTest, public ::testing::WithParamInterface<MaterialCase>
-{
-};
-
-TEST_P(Material, ChosenByRendererAndLightingAndGivenToEveryMaterial)
-{
-	const MaterialCase& c = GetParam();
-	Device->Driver.Type = c.Driver;
-	scene::IAnimatedMeshSceneNode* node = makeNode(1, { { 0, 0, 0 } }, 4, 3);
-	ASSERT_EQ(3u, node->getMaterialCount());
-	node->setMaterialFlag(video::EMF_LIGHTING, c.Lighting);
-
-	attachQuietly(node);
-	// Later changes of the flag do not change the program chosen.
-	node->setMaterialFlag(video::EMF_LIGHTING, !c.Lighting);
-
-	const std::vector<RecordingGpuServices::Registration>& registrations = Device->Driver.Gpu.Registrations;
-	ASSERT_EQ(1u, registrations.size());
-	EXPECT_EQ(c.File, registrations[0].File);
-	EXPECT_EQ(c.EntryPoint, registrations[0].EntryPoint);
-	EXPECT_EQ(video::EVST_VS_2_0, registrations[0].VertexTarget);
-	EXPECT_EQ("", registrations[0].PixelFile);
-	EXPECT_EQ("", registrations[0].PixelEntryPoint);
-	EXPECT_EQ(video::EPST_PS_2_0, registrations[0].PixelTarget);
-	EXPECT_EQ(Callback, registrations[0].Callback);
-	EXPECT_EQ(video::EMT_SOLID, registrations[0].BaseMaterial);
-	EXPECT_EQ(0, registrations[0].UserData);
-	for (u32 i = 0; i < node->getMaterialCount(); ++i)
-		EXPECT_EQ(30, node->getMaterial(i).MaterialType) << "material " << i;
-}
-
-INSTANTIATE_TEST_SUITE_P(Renderers, Material, ::testing::Values(
-	MaterialCase{ "OpenGLUnlit", video::EDT_OPENGL, false, "HWSkinV.glsl", "main" },
-	MaterialCase{ "OpenGLLit", video::EDT_OPENGL, true, "HWSkinV_lights.glsl", "main" },
-	MaterialCase{ "Direct3D9Unlit", video::EDT_DIRECT3D9, false, "HWSkin.hlsl", "vertexMain" },
-	MaterialCase{ "Direct3D9Lit", video::EDT_DIRECT3D9, true, "HWSkin.hlsl", "vertexMain" }),
-	caseName<MaterialCase>);
 
 // Under Direct3D 9 the engine feeds a tangent vertex to the vertex program
 // as position, normal, colour and three texture coordinate sets; the HLSL
@@ -756,10 +738,8 @@ INSTANTIATE_TEST_SUITE_P(Renderers, PaletteSize, ::testing::Values(
 struct DefineCase : NamedCase
 {
 	const char* Program;
+	std::vector<const char*> Switches;
 	const char* Expected;
-	bool DualQuaternion = false;
-	bool Lighting = false;
-	bool NormalizeNormals = false;
 };
 
 class PaletteDefine : public ::testing::TestWithParam<DefineCase>
@@ -768,20 +748,21 @@ class PaletteDefine : public ::testing::TestWithParam<DefineCase>
 
 TEST_P(PaletteDefine, StandsBeforeTheProgramTextAfterItsVersion)
 {
-	EXPECT_EQ(GetParam().Expected, withPaletteSize(GetParam().Program, 76, GetParam().DualQuaternion,
-		GetParam().Lighting, GetParam().NormalizeNormals));
+	EXPECT_EQ(GetParam().Expected, withPaletteSize(GetParam().Program, 76, GetParam().Switches));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, PaletteDefine, ::testing::Values(
-	DefineCase{ "Glsl", "#version 110\nuniform vec4 a;\n", "#version 110\n#define MaxJoints 76\n#line 2\nuniform vec4 a;\n" },
-	DefineCase{ "Hlsl", "float4 a;\n", "#define MaxJoints 76\n#line 1\nfloat4 a;\n" },
-	DefineCase{ "GlslDualQuaternion", "#version 110\nuniform vec4 a;\n",
-		"#version 110\n#define MaxJoints 76\n#define DualQuaternion 1\n#line 2\nuniform vec4 a;\n", true },
-	DefineCase{ "HlslDualQuaternion", "float4 a;\n", "#define MaxJoints 76\n#define DualQuaternion 1\n#line 1\nfloat4 a;\n",
-		true },
-	DefineCase{ "AssemblyLit", "vs_2_0\n", "#define MaxJoints 76\n#define Lighting 1\n#line 1\nvs_2_0\n", false, true },
-	DefineCase{ "GlslLitNormalized", "#version 110\n", "#version 110\n#define MaxJoints 76\n#define Lighting 1\n"
-		"#define NormalizeNormals 1\n#line 2\n", false, true, true }),
+	DefineCase{ "Glsl", "#version 110\nuniform vec4 a;\n", {},
+		"#version 110\n#define MaxJoints 76\n#line 2\nuniform vec4 a;\n" },
+	DefineCase{ "Hlsl", "float4 a;\n", {}, "#define MaxJoints 76\n#line 1\nfloat4 a;\n" },
+	DefineCase{ "GlslDualQuaternion", "#version 110\nuniform vec4 a;\n", { "DualQuaternion" },
+		"#version 110\n#define MaxJoints 76\n#define DualQuaternion 1\n#line 2\nuniform vec4 a;\n" },
+	DefineCase{ "HlslDualQuaternion", "float4 a;\n", { "DualQuaternion" },
+		"#define MaxJoints 76\n#define DualQuaternion 1\n#line 1\nfloat4 a;\n" },
+	DefineCase{ "AssemblyLit", "vs_2_0\n", { "Lighting" }, "#define MaxJoints 76\n#define Lighting 1\n#line 1\nvs_2_0\n" },
+	DefineCase{ "GlslLitNormalizedVertexAlpha", "#version 110\n", { "Lighting", "NormalizeNormals", "VertexAlpha" },
+		"#version 110\n#define MaxJoints 76\n#define Lighting 1\n#define NormalizeNormals 1\n#define VertexAlpha 1\n"
+		"#line 2\n" }),
 	caseName<DefineCase>);
 
 TEST_F(SkinningTest, TheVertexProgramIsBuiltWithItsPaletteSizeAndBlend)
@@ -1037,7 +1018,8 @@ TEST(AssemblyProgram, ReadsTheRegistersTheCallbackFills)
 	const std::regex def("\ndef c(\\d+),");
 	for (std::sregex_iterator m(program.begin(), program.end(), def), end; m != end; ++m)
 		literals.insert(std::stoul((*m)[1]));
-	EXPECT_EQ((std::set<u32>{ sceneEnd, sceneEnd + 1 }), literals) << "between the scene colour and the palette";
+	EXPECT_EQ((std::set<u32>{ sceneEnd, sceneEnd + 1, sceneEnd + 2 }), literals) << "between the scene colour and the palette";
+	EXPECT_EQ(palette, sceneEnd + Direct3D9LiteralRegisters - 1);
 	EXPECT_NE(std::string::npos, program.find("MaxJoints")) << "the palette size comes from the callback";
 
 	// Joint n (1 to MaxJoints) is read relative to 3n from three bases; the
@@ -1062,7 +1044,7 @@ TEST(AssemblyProgram, ReadsTheRegistersTheCallbackFills)
 
 	// vs_2_0 holds at most 256 instructions; with lighting every line counts.
 	u32 instructions = 0;
-	const std::regex instruction("\\s*(mov|mova|mul|mad|add|sub|dp3|dp4|rcp|rsq|sge|slt|min|max|loop|endloop)\\b.*");
+	const std::regex instruction("\\s*(mov|mova|mul|mad|add|sub|dp3|dp4|rcp|rsq|frc|sge|slt|min|max|loop|endloop)\\b.*");
 	std::istringstream lines(code);
 	for (std::string line; std::getline(lines, line);)
 		instructions += std::regex_match(line, instruction);
@@ -1109,6 +1091,11 @@ INSTANTIATE_TEST_SUITE_P(Programs, VertexProgram, ::testing::Values(
 		openGLPaletteSize(16384, AffineJointRows) },
 	CompileCase{ "HWSkinLitNormalized", "HWSkin.hlsl",
 		"-D -V -S vert -e vertexMain -o HWSkinLitNormalized.spv -DLighting=1 -DNormalizeNormals=1",
+		direct3D9PaletteSize(AffineJointRows) },
+	CompileCase{ "HWSkinVVertexAlpha", "HWSkinV.glsl", "-l -S vert --glsl-version 110 -DVertexAlpha=1", 1 },
+	CompileCase{ "HWSkinV_lightsVertexAlpha", "HWSkinV_lights.glsl", "-l -S vert --glsl-version 110 -DVertexAlpha=1", 1 },
+	CompileCase{ "HWSkinLitVertexAlpha", "HWSkin.hlsl",
+		"-D -V -S vert -e vertexMain -o HWSkinLitVertexAlpha.spv -DLighting=1 -DVertexAlpha=1",
 		direct3D9PaletteSize(AffineJointRows) }),
 	caseName<CompileCase>);
 

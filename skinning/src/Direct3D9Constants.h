@@ -32,8 +32,8 @@ const Direct3D9Constant LightAmbientConstant = { "lightAmbientArray", 32, Direct
 // The material's emissive colour plus its ambient colour times the scene's.
 const Direct3D9Constant SceneColourConstant = { "sceneColour", 40, 1 };
 
-// Registers 41 and 42 hold the assembly program's literal numbers, 43 is
-// spare; the HLSL compiler places its own (at most four) where it finds room.
+// Registers 41 to 43 hold the assembly program's literal numbers;
+// the HLSL compiler places its own (at most four) where it finds room.
 const irr::u32 Direct3D9LiteralRegisters = 4;
 
 // The joint palette, to the end of the 256 registers.

@@ -56,12 +56,11 @@ u32 paletteSize(video::IVideoDriver* driver, u32 rowsPerJoint)
 	return openGLPaletteSize(u32(core::max_(components, OpenGLLeastComponents)), rowsPerJoint);
 }
 
-std::string withPaletteSize(const std::string& program, u32 joints, bool dualQuaternion, bool lighting,
-	bool normalizeNormals)
+std::string withPaletteSize(const std::string& program, u32 joints, const std::vector<const char*>& switches)
 {
-	const std::string define = "#define MaxJoints " + std::to_string(joints) + "\n"
-		+ (dualQuaternion ? "#define DualQuaternion 1\n" : "") + (lighting ? "#define Lighting 1\n" : "")
-		+ (normalizeNormals ? "#define NormalizeNormals 1\n" : "");
+	std::string define = "#define MaxJoints " + std::to_string(joints) + "\n";
+	for (const char* name : switches)
+		define += std::string("#define ") + name + " 1\n";
 	if (program.compare(0, 8, "#version") != 0)
 		return define + "#line 1\n" + program;
 	const size_t secondLine = program.find('\n') + 1;

@@ -5,6 +5,7 @@
 #include <irrlicht.h>
 
 #include <string>
+#include <vector>
 
 namespace hwskin
 {
@@ -35,11 +36,12 @@ irr::u32 direct3D9PaletteSize(irr::u32 rowsPerJoint);
 irr::u32 paletteSize(irr::video::IVideoDriver* driver, irr::u32 rowsPerJoint);
 
 // The vertex program's text with MaxJoints defined as `joints` in front of
-// it, DualQuaternion defined when the program blends the joints as dual
-// quaternions (two rows a joint), Lighting when it lights the vertex and
-// NormalizeNormals when it makes the lit normal unit length again (the
-// assembly program does not); GLSL keeps its #version line first. Error messages keep the file's line
-// numbers.
-std::string withPaletteSize(const std::string& program, irr::u32 joints, bool dualQuaternion = false,
-	bool lighting = false, bool normalizeNormals = false);
+// it, and each of `switches` defined as 1: DualQuaternion when the program
+// blends the joints as dual quaternions (two rows a joint), Lighting when it
+// lights the vertex, NormalizeNormals when it makes the lit normal unit
+// length again (the assembly program does not), VertexAlpha when the
+// vertices carry an alpha of their own (see PaletteChunks.h). GLSL keeps its
+// #version line first. Error messages keep the file's line numbers.
+std::string withPaletteSize(const std::string& program, irr::u32 joints,
+	const std::vector<const char*>& switches = {});
 } // namespace hwskin

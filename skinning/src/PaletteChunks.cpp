@@ -44,10 +44,10 @@ std::vector<std::vector<Influences>> gatherInfluences(scene::ISkinnedMesh* mesh)
 // a joint not in the palette, which is left out) of up to four joints into
 // the colour channels, their weights into Tangent (the fourth weight is what
 // is left of 1), scaled to sum to 1, and the model's own colour into Binormal.
-void packVertex(video::S3DVertexTangents& vertex, const Influences& influences, const std::vector<u32>& numberOf)
+void packVertex(video::S3DVertexTangents& vertex, const Influences& influences, const std::vector<u32>& numberOf,
+	bool withAlpha)
 {
-	const video::SColor colour = vertex.Color;
-	vertex.Binormal.set(colour.getRed() / 255.f, colour.getGreen() / 255.f, colour.getBlue() / 255.f);
+	vertex.Binormal = packedColour(vertex.Color, withAlpha);
 
 	JointInfluence packed[ChannelCount];
 	size_t count = 0;
@@ -157,6 +157,35 @@ void followCopies(scene::ISkinnedMesh* mesh, const std::vector<std::vector<std::
 }
 } // namespace
 
+core::vector3df packedColour(video::SColor colour, bool withAlpha)
+{
+	if (withAlpha)
+		return core::vector3df(colour.getRed() / 255.f, colour.getGreen() / 255.f,
+			f32(256 * colour.getAlpha() + colour.getBlue()));
+	return core::vector3df(colour.getRed() / 255.f, colour.getGreen() / 255.f, colour.getBlue() / 255.f);
+}
+
+video::SColor unpackedColour(const core::vector3df& binormal, bool withAlpha)
+{
+	if (!withAlpha)
+		return video::SColorf(binormal.X, binormal.Y, binormal.Z).toSColor();
+	const u32 alphaAndBlue = u32(binormal.Z);
+	video::SColor colour = video::SColorf(binormal.X, binormal.Y, 0.f).toSColor();
+	colour.setAlpha(alphaAndBlue >> 8);
+	colour.setBlue(alphaAndBlue & 255);
+	return colour;
+}
+
+bool hasVertexAlpha(scene::ISkinnedMesh* mesh)
+{
+	const core::array<scene::SSkinMeshBuffer*>& buffers = mesh->getMeshBuffers();
+	for (u32 b = 0; b < buffers.size(); ++b)
+		for (u32 v = 0; v < buffers[b]->getVertexCount(); ++v)
+			if (buffers[b]->getVertex(v)->Color.getAlpha() != 255)
+				return true;
+	return false;
+}
+
 u32 mostJointsOfATriangle(scene::ISkinnedMesh* mesh)
 {
 	const std::vector<std::vector<Influences>> influences = gatherInfluences(mesh);
@@ -172,7 +201,7 @@ u32 mostJointsOfATriangle(scene::ISkinnedMesh* mesh)
 	return most;
 }
 
-ChunkedMesh packIntoChunks(scene::ISkinnedMesh* mesh, u32 paletteSize)
+ChunkedMesh packIntoChunks(scene::ISkinnedMesh* mesh, u32 paletteSize, bool withAlpha)
 {
 	const std::vector<std::vector<Influences>> influences = gatherInfluences(mesh);
 	core::array<scene::SSkinMeshBuffer*>& buffers = mesh->getMeshBuffers();
@@ -200,7 +229,7 @@ ChunkedMesh packIntoChunks(scene::ISkinnedMesh* mesh, u32 paletteSize)
 		}
 		for (u32 b = 0; b < bufferCount; ++b)
 			for (u32 v = 0; v < buffers[b]->getVertexCount(); ++v)
-				packVertex(buffers[b]->Vertices_Tangents[v], influences[b][v], numberOf);
+				packVertex(buffers[b]->Vertices_Tangents[v], influences[b][v], numberOf, withAlpha);
 		return chunked;
 	}
 
@@ -244,7 +273,7 @@ ChunkedMesh packIntoChunks(scene::ISkinnedMesh* mesh, u32 paletteSize)
 					{
 						copyOf[v] = s32(target->Vertices_Tangents.size());
 						target->Vertices_Tangents.push_back(vertices[v]);
-						packVertex(target->Vertices_Tangents.getLast(), influences[b][v], numberOf);
+						packVertex(target->Vertices_Tangents.getLast(), influences[b][v], numberOf, withAlpha);
 						copies[b][v].push_back({ targetId, u32(copyOf[v]) });
 					}
 					target->Indices.push_back(u16(copyOf[v]));

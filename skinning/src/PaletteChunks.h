@@ -29,8 +29,8 @@ inline irr::u32 chunkOf(const irr::video::SMaterial& material)
 }
 
 // Packs every vertex of the mesh for the vertex program (the weights and
-// colour in the tangent vertex's extra vectors, the joint numbers in its
-// colour) in chunks of at most `paletteSize` joints.
+// colour, `withAlpha` or not, in the tangent vertex's extra vectors, the
+// joint numbers in its colour) in chunks of at most `paletteSize` joints.
 //
 // A mesh of no more joints is one chunk, its joints numbered by their index
 // + 1, and its buffers keep their materials. A larger one has each buffer's
@@ -39,7 +39,17 @@ inline irr::u32 chunkOf(const irr::video::SMaterial& material)
 // and the joints' weight records follow the vertices. The palette holds the
 // joints of every triangle (see mostJointsOfATriangle); one that needs more
 // keeps the first that fit, in joint order.
-ChunkedMesh packIntoChunks(irr::scene::ISkinnedMesh* mesh, irr::u32 paletteSize);
+ChunkedMesh packIntoChunks(irr::scene::ISkinnedMesh* mesh, irr::u32 paletteSize, bool withAlpha = false);
+
+// The model's own colour as the vertex program finds it in the binormal:
+// red, green and blue from 0 to 1; with alpha (a model whose vertices are not
+// all opaque), the third is 256 alpha + blue, each from 0 to 255, which a
+// float holds exactly, so that the colour's alpha can carry a joint.
+irr::core::vector3df packedColour(irr::video::SColor colour, bool withAlpha);
+irr::video::SColor unpackedColour(const irr::core::vector3df& binormal, bool withAlpha);
+
+// Whether some vertex of the mesh is not opaque.
+bool hasVertexAlpha(irr::scene::ISkinnedMesh* mesh);
 
 // The most joints one triangle's vertices are pulled by (each vertex by its
 // strongest four): no smaller palette draws the mesh, even in chunks.

@@ -24,6 +24,8 @@ struct SkinnedModelSetup
 	// a material that asks (a scaled node's).
 	bool NormalizeNormals = false;
 	bool DualQuaternions = false;
+	// Some vertex's colour is not opaque: the binormal carries its alpha too.
+	bool VertexAlpha = false;
 	// Direct3D 9 runs the assembly program, which reads registers, not names.
 	bool AssemblyProgram = false;
 	// The engine's material type the program's material builds on: its

@@ -35,12 +35,6 @@ bool blendsOn(video::IVideoDriver* driver, video::E_MATERIAL_TYPE base)
 	return renderer && renderer->isTransparent();
 }
 
-// The colour's alpha carries the fourth joint's number.
-std::string vertexAlphaLost(const std::string& name)
-{
-	return "The vertex colours' alpha of the model \"" + name + "\" is not kept for the vertex program: its "
-		"material of vertex alpha is drawn opaque.";
-}
 } // namespace
 
 scene::ISkinnedMesh* skinnedMeshOf(scene::IAnimatedMesh* mesh)
@@ -206,6 +200,7 @@ SkinnedModel* Skinning::prepareModel(scene::IAnimatedMeshSceneNode* node, scene:
 	setup.Lighting = node->getMaterial(0).Lighting;
 	setup.NormalizeNormals = node->getMaterial(0).NormalizeNormals;
 	setup.BaseMaterial = node->getMaterial(0).MaterialType;
+	setup.VertexAlpha = hasVertexAlpha(mesh);
 	const bool dualQuaternionAsked = Options.Blending == Blend::DualQuaternion;
 	setup.DualQuaternions = dualQuaternionAsked && jointsStayRigid(mesh);
 	if (dualQuaternionAsked && !setup.DualQuaternions)
@@ -240,15 +235,13 @@ SkinnedModel* Skinning::prepareModel(scene::IAnimatedMeshSceneNode* node, scene:
 
 	mesh->setHardwareMappingHint(scene::EHM_DYNAMIC, scene::EBT_VERTEX_AND_INDEX);
 	const std::vector<core::aabbox3df> boxes = animatedBufferBoxes(mesh);
-	const ChunkedMesh chunked = packIntoChunks(mesh, joints);
+	const ChunkedMesh chunked = packIntoChunks(mesh, joints, setup.VertexAlpha);
 	// The vertex program runs once a vertex only while the renderer still
 	// holds its result: chunking made the buffers, now their triangles are
 	// ordered.
 	orderForVertexCache(mesh);
 	mesh->setHardwareSkinning(true);
 	keepAnimatedBoxes(mesh, boxes, chunked.SourceBuffers);
-	if (setup.BaseMaterial == video::EMT_TRANSPARENT_VERTEX_ALPHA)
-		result.Notes.push_back(vertexAlphaLost(name));
 	result.Status = AttachStatus::Hardware;
 	result.Blending = setup.DualQuaternions ? Blend::DualQuaternion : Blend::Linear;
 	result.Prepared = true;
@@ -346,8 +339,6 @@ s32 Skinning::programFor(Model& model, bool lighting, video::E_MATERIAL_TYPE bas
 		return -1;
 	}
 	model.Programs.push_back({ lighting, base, type, blendsOn(Device->getVideoDriver(), base) });
-	if (base == video::EMT_TRANSPARENT_VERTEX_ALPHA)
-		report(vertexAlphaLost(model.Skinned->name()));
 	return type;
 }
 
@@ -483,7 +474,7 @@ void Skinning::handToEngine(Model& model, AttachStatus status)
 		for (u32 v = 0; v < buffers[b]->Vertices_Tangents.size(); ++v)
 		{
 			video::S3DVertexTangents& vertex = buffers[b]->Vertices_Tangents[v];
-			vertex.Color = video::SColorf(vertex.Binormal.X, vertex.Binormal.Y, vertex.Binormal.Z).toSColor();
+			vertex.Color = unpackedColour(vertex.Binormal, skinned.setup().VertexAlpha);
 		}
 		buffers[b]->setDirty(scene::EBT_VERTEX);
 	}

@@ -36,6 +36,21 @@ std::string programText(IrrlichtDevice* device, const io::path& folder, const c8
 	return text;
 }
 
+// The program's switches for the setup.
+std::vector<const char*> switchesOf(const SkinnedModelSetup& setup)
+{
+	std::vector<const char*> switches;
+	if (setup.DualQuaternions)
+		switches.push_back("DualQuaternion");
+	if (setup.Lighting)
+		switches.push_back("Lighting");
+	if (setup.Lighting && setup.NormalizeNormals)
+		switches.push_back("NormalizeNormals");
+	if (setup.VertexAlpha)
+		switches.push_back("VertexAlpha");
+	return switches;
+}
+
 // Builds the material from a vertex program: a high-level program with an
 // entry point, an assembly program without. Notes why, and what happens
 // instead, when it cannot.
@@ -54,8 +69,7 @@ s32 buildProgram(IrrlichtDevice* device, const io::path& folder, const c8* file,
 
 	// The program is given its palette size, blend and lighting in front of
 	// its text.
-	text = withPaletteSize(text, paletteSize, setup.DualQuaternions, setup.Lighting,
-		setup.Lighting && setup.NormalizeNormals);
+	text = withPaletteSize(text, paletteSize, switchesOf(setup));
 	io::IReadFile* program = device->getFileSystem()->createMemoryReadFile(&text[0], s32(text.size()), file);
 	video::IGPUProgrammingServices* gpu = device->getVideoDriver()->getGPUProgrammingServices();
 	s32 materialType = -1;
