@@ -6,7 +6,8 @@
 # and lighting on side by side; NOTE (for example the machine) goes under the
 # title. Columns are found by their names in the header: mode, lighting,
 # characters and fps, and crowd when present, whose out-of-step runs get
-# dashed lines of their own beside the in-step ones. A row whose drawn column
+# dashed lines of their own beside the in-step ones, and shadows when
+# present, whose runs with shadows get dotted lines. A row whose drawn column
 # names another skinning than its mode (the mode did not run) is left out,
 # with a note.
 set -euo pipefail
@@ -22,7 +23,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/bench-chart.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # One file per lighting, mode and crowd, "characters fps" per line, named
-# <lighting>.<mode>.<crowd>.dat; the crowd sizes go to sizes.txt and the
+# <lighting>.<mode>.<crowd>.dat (the crowd ending in -shadows for runs with
+# shadows); the crowd sizes go to sizes.txt and the
 # highest frame rate to highest.txt.
 awk -F, -v work="$work" '
   NR == 1 {
@@ -42,6 +44,7 @@ awk -F, -v work="$work" '
   }
   {
     crowd = ("crowd" in column) ? $column["crowd"] : "in-step"
+    if (("shadows" in column) && $column["shadows"] == "on") crowd = crowd "-shadows"
     file = work "/" $column["lighting"] "." $column["mode"] "." crowd ".dat"
     sorted = "sort -n > \"" file "\""
     print $column["characters"], $column["fps"] | sorted
@@ -71,11 +74,15 @@ declare -A colour=([hardware]="#1b9e77" [hardware-dq]="#e7298a" [engine]="#d95f0
 panel() {
   local lighting=$1 plots="" file mode crowd label dashes
   for mode in hardware hardware-dq engine none; do
-    for crowd in in-step out-of-step; do
+    for crowd in in-step out-of-step in-step-shadows out-of-step-shadows; do
       file=$work/$lighting.$mode.$crowd.dat
       [ -e "$file" ] || continue
       label=$mode dashes="dt 1 pt 7"
-      [ "$crowd" = in-step ] || label="$mode, out of step" dashes="dt 2 pt 6"
+      case $crowd in
+        out-of-step) label="$mode, out of step" dashes="dt 2 pt 6" ;;
+        in-step-shadows) label="$mode, shadows" dashes="dt 3 pt 5" ;;
+        out-of-step-shadows) label="$mode, out of step, shadows" dashes="dt 4 pt 4" ;;
+      esac
       plots+="${plots:+, }'$file' using 1:2 with linespoints lc rgb '${colour[$mode]}' lw 2 ps 1.3 $dashes title '$label'"
     done
   done

@@ -24,7 +24,7 @@
 
 namespace
 {
-const char* const Header = "mode,drawn,lighting,crowd,characters,frames,seconds,fps,fps_min,fps_max,cpu_ms_per_frame,"
+const char* const Header = "mode,drawn,lighting,crowd,shadows,characters,frames,seconds,fps,fps_min,fps_max,cpu_ms_per_frame,"
 	"minor_faults_per_frame,system_share,ratio_to_none";
 
 // A quick run of the benchmark (42 characters, 3 frames, once) into a
@@ -37,7 +37,7 @@ protected:
 	int run(const std::string& options, const std::string& directory = buildDirectory())
 	{
 		const Ended ended = runCommand(directory, buildDirectory() + "/hwskinbench " + options
-			+ " --frames 3 --warmup 1 --repeat 1 --sizes 42 --out " + out);
+			+ " --frames 3 --warmup 1 --repeat 1 --sizes " + characters + " --out " + out);
 		table = ended.Output;
 		std::ifstream csv(out + "/bench.csv");
 		for (std::string line; std::getline(csv, line);)
@@ -62,10 +62,12 @@ protected:
 		return c < rows.at(row).size() ? rows[row][c] : "";
 	}
 
-	// The runs come lighting off, then on; in each, the crowds in turn; in
-	// each, the modes, the unskinned one last and its own measure. Every run
-	// was drawn by the skinning it names, and reports what it cost.
-	void expectRunsInOrder(const std::vector<const char*>& modes, const std::vector<const char*>& crowds)
+	// The runs come lighting off, then on; in each, the groups of crowd and
+	// shadows in turn; in each, the modes, the unskinned one last and its own
+	// measure. Every run was drawn by the skinning it names, and reports what
+	// it cost.
+	using Group = std::pair<const char*, const char*>; // crowd, shadows
+	void expectRunsInOrder(const std::vector<const char*>& modes, const std::vector<Group>& crowds)
 	{
 		ASSERT_EQ(1 + 2 * modes.size() * crowds.size(), rows.size()) << "a header and every run";
 		EXPECT_EQ(split(Header), rows[0]);
@@ -77,8 +79,9 @@ protected:
 			EXPECT_EQ(mode, cell(r, "mode"));
 			EXPECT_EQ(mode, cell(r, "drawn"));
 			EXPECT_EQ(group < crowds.size() ? "off" : "on", cell(r, "lighting"));
-			EXPECT_EQ(crowds[group % crowds.size()], cell(r, "crowd"));
-			EXPECT_EQ("42", cell(r, "characters"));
+			EXPECT_EQ(crowds[group % crowds.size()].first, cell(r, "crowd"));
+			EXPECT_EQ(crowds[group % crowds.size()].second, cell(r, "shadows"));
+			EXPECT_EQ(characters, cell(r, "characters"));
 			EXPECT_EQ("3", cell(r, "frames"));
 			// With the heap kept, a frame may fault in nothing and take no
 			// system time at all.
@@ -93,9 +96,9 @@ protected:
 			{
 				EXPECT_EQ("1.0000", cell(r, "ratio_to_none")) << "the unskinned run is its own measure";
 			}
-			// The table's row begins with the mode, its lighting and crowd.
+			// The table's row begins with the mode, its lighting, crowd and shadows.
 			EXPECT_TRUE(std::regex_search(table, std::regex("\n" + mode + " +" + cell(r, "lighting") + " +"
-				+ cell(r, "crowd") + " +42 +3 ")))
+				+ cell(r, "crowd") + " +" + cell(r, "shadows") + " +" + characters + " +3 ")))
 				<< table;
 		}
 		EXPECT_EQ(std::string::npos, table.find("(drawn by")) << table;
@@ -103,6 +106,7 @@ protected:
 
 	TemporaryDirectory Out;
 	const std::string out = Out.path();
+	std::string characters = "42";
 	std::string table;
 	std::vector<std::vector<std::string>> rows; // of bench.csv
 };
@@ -111,7 +115,7 @@ protected:
 TEST_F(Benchmark, MeasuresEveryModeAndShowsTheSameCrowd)
 {
 	EXPECT_EQ(0, run("")) << table;
-	expectRunsInOrder({ "hardware", "engine", "none" }, { "in-step" });
+	expectRunsInOrder({ "hardware", "engine", "none" }, { { "in-step", "off" } });
 
 	for (const char* lighting : { "off", "on" })
 	{
@@ -134,7 +138,7 @@ TEST_F(Benchmark, MeasuresEveryModeAndShowsTheSameCrowd)
 TEST_F(Benchmark, OutOfStepAddsItsOwnRowsAndScreenshots)
 {
 	EXPECT_EQ(0, run("--out-of-step")) << table;
-	expectRunsInOrder({ "hardware", "engine", "none" }, { "in-step", "out-of-step" });
+	expectRunsInOrder({ "hardware", "engine", "none" }, { { "in-step", "off" }, { "out-of-step", "off" } });
 
 	for (const char* lighting : { "off", "on" })
 	{
@@ -157,7 +161,7 @@ TEST_F(Benchmark, OutOfStepAddsItsOwnRowsAndScreenshots)
 TEST_F(Benchmark, DualQuaternionAddsItsOwnRowsAndScreenshots)
 {
 	EXPECT_EQ(0, run("--dual-quaternion")) << table;
-	expectRunsInOrder({ "hardware", "hardware-dq", "engine", "none" }, { "in-step" });
+	expectRunsInOrder({ "hardware", "hardware-dq", "engine", "none" }, { { "in-step", "off" } });
 
 	for (const char* lighting : { "off", "on" })
 	{
@@ -170,6 +174,33 @@ TEST_F(Benchmark, DualQuaternionAddsItsOwnRowsAndScreenshots)
 		EXPECT_LT(differingFraction(dualQuaternion, engine, 8), 0.02);
 		EXPECT_GT(differingFraction(none, dualQuaternion, 8), 0.005) << "the bind pose differs";
 		for (irr::video::IImage* image : { dualQuaternion, engine, none })
+			image->drop();
+	}
+}
+
+// With --shadows, each group of runs comes again with the ground and the
+// characters' stencil shadows: the screenshots show the shadows, the same in
+// every skinning mode. A small crowd: the software renderer draws shadows
+// slowly.
+TEST_F(Benchmark, ShadowsAddTheirOwnRowsAndScreenshots)
+{
+	characters = "12";
+	EXPECT_EQ(0, run("--shadows")) << table;
+	expectRunsInOrder({ "hardware", "engine", "none" }, { { "in-step", "off" }, { "in-step", "on" } });
+
+	for (const char* lighting : { "off", "on" })
+	{
+		SCOPED_TRACE(lighting);
+		const std::string suffix = std::string("-") + lighting + "-" + characters;
+		irr::video::IImage* hardware = loadImage(out + "/hardware" + suffix + "-shadows.png");
+		irr::video::IImage* engine = loadImage(out + "/engine" + suffix + "-shadows.png");
+		irr::video::IImage* none = loadImage(out + "/none" + suffix + "-shadows.png");
+		irr::video::IImage* unshadowed = loadImage(out + "/engine" + suffix + ".png");
+		ASSERT_TRUE(hardware && engine && none && unshadowed);
+		EXPECT_LT(differingFraction(hardware, engine, 8), 0.01);
+		EXPECT_GT(differingFraction(none, engine, 8), 0.005) << "the bind pose's shadows differ";
+		EXPECT_GT(differingFraction(unshadowed, engine, 8), 0.05) << "the ground and shadows are drawn";
+		for (irr::video::IImage* image : { hardware, engine, none, unshadowed })
 			image->drop();
 	}
 }
@@ -231,7 +262,7 @@ TEST(HeapChurn, AFrameOfALargeCrowdFaultsInFewPages)
 	{
 		SCOPED_TRACE(mode);
 		const Ended run = runCommand(buildDirectory(), std::string("./hwskinbench --run ") + mode
-			+ " 2 out-of-step 672 2 " + std::to_string(frames) + " " + out.file("still.png").string() + " ''");
+			+ " 2 out-of-step off 672 2 " + std::to_string(frames) + " " + out.file("still.png").string() + " ''");
 		double seconds = 0, cpu = 0, system = 0, faults = -1;
 		const size_t result = run.Output.find("RESULT");
 		ASSERT_NE(std::string::npos, result) << run.Output;
@@ -299,7 +330,7 @@ TEST(BenchmarkRun, FailsWhenItsScreenshotCannotBeWritten)
 {
 	TemporaryDirectory out;
 	const std::string png = out.path() + "/no-such-folder/hardware-off-1.png";
-	const Ended run = runCommand(buildDirectory(), "./hwskinbench --run hardware 2 in-step 1 0 1 " + png + " ''");
+	const Ended run = runCommand(buildDirectory(), "./hwskinbench --run hardware 2 in-step off 1 0 1 " + png + " ''");
 	EXPECT_EQ(1, run.ExitCode) << run.Output;
 	EXPECT_NE(std::string::npos, run.Output.find("The screenshot " + png + " could not be written.\n")) << run.Output;
 }

@@ -1,6 +1,6 @@
 // The benchmark's chart, drawn by scripts/bench-chart.sh from tables written
-// here: it reads the columns by name, gives out-of-step runs lines of their
-// own, and shows a crowd of one size as points.
+// here: it reads the columns by name, gives out-of-step runs and runs with
+// shadows lines of their own, and shows a crowd of one size as points.
 
 #include "support/DemoProcess.h"
 #include "support/Pictures.h"
@@ -21,6 +21,7 @@ struct BenchRun
 	int Characters;
 	double Fps;
 	std::string Drawn = ""; // the skinning that drew the run; empty: its mode
+	std::string Shadows = "off";
 };
 
 const std::vector<std::string> Columns = { "mode", "lighting", "characters", "frames", "seconds", "fps",
@@ -28,7 +29,7 @@ const std::vector<std::string> Columns = { "mode", "lighting", "characters", "fr
 const std::vector<std::string> ColumnsWithCrowd = { "mode", "lighting", "crowd", "characters", "frames",
 	"seconds", "fps", "cpu_ms_per_frame", "ratio_to_none" };
 // The benchmark's table as it is written now.
-const std::vector<std::string> AllColumns = { "mode", "drawn", "lighting", "crowd", "characters", "frames",
+const std::vector<std::string> AllColumns = { "mode", "drawn", "lighting", "crowd", "shadows", "characters", "frames",
 	"seconds", "fps", "fps_min", "fps_max", "cpu_ms_per_frame", "minor_faults_per_frame", "system_share",
 	"ratio_to_none" };
 
@@ -61,6 +62,8 @@ std::string cell(const BenchRun& run, const std::string& column)
 		return std::to_string(run.Fps);
 	if (column == "drawn")
 		return run.Drawn.empty() ? run.Mode : run.Drawn;
+	if (column == "shadows")
+		return run.Shadows;
 	return "1";
 }
 
@@ -125,21 +128,38 @@ TEST_F(BenchChart, ReadsTheColumnsByName)
 	}
 }
 
-TEST_F(BenchChart, OutOfStepRunsHaveLinesOfTheirOwn)
+// Runs of another crowd or with shadows, as fast as the in-step ones without:
+// folded into those lines they would leave the chart as it was.
+struct VariantCase
 {
-	// Out-of-step runs as fast as the in-step ones: folded into the in-step
-	// lines they would leave the chart as it was.
+	const char* Name;
+	const char* Crowd;
+	const char* Shadows;
+};
+
+class ChartVariant : public BenchChart, public ::testing::WithParamInterface<VariantCase>
+{
+};
+
+TEST_P(ChartVariant, HasLinesOfItsOwn)
+{
 	std::vector<BenchRun> runs = inStepRuns({ 42, 168, 672 });
-	irr::video::IImage* inStep = chart("in-step", ColumnsWithCrowd, runs);
+	irr::video::IImage* inStep = chart("in-step", AllColumns, runs);
 	for (BenchRun run : inStepRuns({ 42, 168, 672 }))
 	{
-		run.Crowd = "out-of-step";
+		run.Crowd = GetParam().Crowd;
+		run.Shadows = GetParam().Shadows;
 		runs.push_back(run);
 	}
-	irr::video::IImage* both = chart("both", ColumnsWithCrowd, runs);
+	irr::video::IImage* both = chart("both", AllColumns, runs);
 	ASSERT_TRUE(inStep && both);
 	EXPECT_GT(differingFraction(inStep, both, 8), 0.005);
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, ChartVariant, ::testing::Values(
+	VariantCase{ "OutOfStep", "out-of-step", "off" }, VariantCase{ "Shadows", "in-step", "on" },
+	VariantCase{ "OutOfStepWithShadows", "out-of-step", "on" }),
+	[](const ::testing::TestParamInfo<VariantCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(BenchChart, DualQuaternionRunsHaveLinesOfTheirOwn)
 {
