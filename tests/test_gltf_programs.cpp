@@ -9,6 +9,7 @@
 #include "Figure.h"
 #include "GltfWriter.h"
 #include "support/DemoProcess.h"
+#include "support/FixtureModels.h"
 #include "support/HandGltf.h"
 #include "support/Pictures.h"
 #include "support/TemporaryDirectory.h"
@@ -133,6 +134,37 @@ TEST(GltfSkinCheck, HardwareMatchesTheEngineAndTheAnimationIsChosenByName)
 	EXPECT_TRUE(contains(unknown.Output, "two.glb\" cannot be loaded as glTF: it has no animation \"Run\" (it has "
 		"\"Wave\", \"Jump\")")) << unknown.Output;
 	EXPECT_FALSE(fs::exists(directory.file("run")));
+}
+
+// A glTF figure blended by its vertices' alpha (its lower half fades) keeps
+// its material and alpha through the safe loader's copy, and hardware
+// skinning draws it as the engine does, lit or not; the fading shows against
+// the opaque figure.
+TEST(GltfSkinCheck, DrawsAFadingFigureAsTheEngineDoes)
+{
+	TemporaryDirectory directory;
+	writeFadingFigureGltf(directory.file("opaque.gltf"), directory.file("fading.gltf"));
+	for (const char* lighting : { "off", "on" })
+	{
+		SCOPED_TRACE(lighting);
+		for (const char* model : { "fading", "opaque" })
+		{
+			const Ended check = runIn(directory.path(), "skincheck", std::string(model) + ".gltf --lighting "
+				+ lighting + " --out " + model + lighting);
+			EXPECT_EQ(0, check.ExitCode) << check.Output;
+		}
+		video::IImage* hardware = loadImage(directory.path() + "/" + "fading" + lighting + "/hardware.png");
+		video::IImage* engine = loadImage(directory.path() + "/" + "fading" + lighting + "/engine.png");
+		video::IImage* opaque = loadImage(directory.path() + "/" + "opaque" + lighting + "/engine.png");
+		ASSERT_TRUE(hardware && engine && opaque);
+		keepPicture(hardware, std::string("fading-hardware-") + lighting);
+		keepPicture(engine, std::string("fading-engine-") + lighting);
+		keepPicture(opaque, std::string("opaque-engine-") + lighting);
+		EXPECT_LT(differingFraction(hardware, engine, 24), 0.002);
+		EXPECT_GT(differingFraction(opaque, engine, 24), 0.0025) << "the fading shows";
+		for (video::IImage* picture : { hardware, engine, opaque })
+			picture->drop();
+	}
 }
 
 // Flat characters, a card of four vertices facing glTF's viewer (+z) or

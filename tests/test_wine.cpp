@@ -362,6 +362,38 @@ TEST_F(UnderWine, SkinCheckWithDirect3D9DrawsALargeRigInChunks)
 		picture->drop();
 }
 
+// A figure whose vertices fade (its lower half at alpha 0.3), blended by
+// their alpha as glTF's BLEND without a texture asks: under Direct3D 9 the
+// vertex program carries the alpha beside the blue and draws it as the
+// engine does, and the fading shows against the opaque figure. Lit only: the
+// unlit program reads the alpha alike (its OpenGL twin is checked both ways).
+TEST_F(UnderWine, SkinCheckWithDirect3D9DrawsVertexAlphaAsTheEngine)
+{
+	TemporaryDirectory directory;
+	writeFadingFigureGltf(directory.file("opaque.gltf"), directory.file("fading.gltf"));
+
+	for (const char* lighting : { "on" })
+	{
+		SCOPED_TRACE(lighting);
+		for (const char* model : { "fading", "opaque" })
+		{
+			const ChildResult run = runWindowsProgram("skincheck.exe", directory.path(), { std::string(model) + ".gltf",
+				"--driver", "direct3d9", "--lighting", lighting, "--out", std::string(model) + lighting });
+			ASSERT_EQ(ChildResult::Exited, run.End) << run.Output;
+			EXPECT_EQ(0, run.Code) << run.Output;
+		}
+		video::IImage* hardware = loadPicture(directory, std::string("fading") + lighting + "/hardware.bmp");
+		video::IImage* engine = loadPicture(directory, std::string("fading") + lighting + "/engine.bmp");
+		video::IImage* opaque = loadPicture(directory, std::string("opaque") + lighting + "/engine.bmp");
+		ASSERT_TRUE(hardware && engine && opaque);
+		EXPECT_GT(fractionNotColour(engine, ClearColour, 8), FigureShare) << "the figure shows";
+		EXPECT_LT(differingFraction(hardware, engine, 24), AllowedDifference);
+		EXPECT_GT(differingFraction(opaque, engine, 24), FigureShare / 4) << "the fading shows";
+		for (video::IImage* picture : { hardware, engine, opaque })
+			picture->drop();
+	}
+}
+
 // The dual quaternion blend has no assembly twin: built or not, the program
 // says what happened and never shows a wrong picture as right.
 TEST_F(UnderWine, SkinCheckWithDirect3D9DualQuaternionsDrawsOrSaysWhyNot)

@@ -380,6 +380,33 @@ std::vector<float> numbersAsLoaded(const xfile::Model& model)
 	return numbers;
 }
 
+std::string materialTypes(scene::IAnimatedMesh* mesh)
+{
+	std::string types;
+	for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+		if (mesh->getMeshBuffer(b)->getIndexCount() >= 3)
+			types += char(mesh->getMeshBuffer(b)->getMaterial().MaterialType);
+	return types;
+}
+
+std::string materialTypesFile(const std::string& copy)
+{
+	return copy + ".materials";
+}
+
+void restoreMaterialTypes(scene::IAnimatedMesh* mesh, const std::string& copy)
+{
+	std::ifstream file(materialTypesFile(copy), std::ios::binary);
+	const std::string types((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	if (types.size() != mesh->getMeshBufferCount())
+		return;
+	for (char type : types)
+		if (u8(type) > video::EMT_ONETEXTURE_BLEND)
+			return;
+	for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+		mesh->getMeshBuffer(b)->getMaterial().MaterialType = video::E_MATERIAL_TYPE(u8(types[b]));
+}
+
 std::string numbersFile(const std::string& copy)
 {
 	return copy + ".numbers";

@@ -44,6 +44,18 @@ std::string numbersFile(const std::string& copy);
 // as the mesh has.
 void restoreNumbers(irr::scene::IAnimatedMesh* mesh, const std::string& copy);
 
+// The .x format knows no material types, which a glTF model's alpha modes
+// choose: the types of the buffers the copy holds (those with triangles), in
+// order, are written beside it, one byte each, and set again once the engine
+// has loaded the copy.
+std::string materialTypes(irr::scene::IAnimatedMesh* mesh);
+std::string materialTypesFile(const std::string& copy);
+
+// Sets the material types of the mesh loaded from a clean copy to those
+// written beside it; does nothing when there are none, not one a buffer, or
+// one that is not the engine's own.
+void restoreMaterialTypes(irr::scene::IAnimatedMesh* mesh, const std::string& copy);
+
 // The copy as the bytes of a binary .x file, whose floats the engine reads
 // back as the very numbers the copy holds: its text reader is quick rather
 // than exact, and misreads some.

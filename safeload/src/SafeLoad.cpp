@@ -117,7 +117,8 @@ int copyModelFile(const char* file, const std::string& copy, const std::string& 
 		fprintf(stderr, "%scould not be copied for the program to load: %s.\n", named.c_str(), reason.c_str());
 	else if (model.Meshes.empty())
 		fprintf(stderr, "%sholds no vertices: there is nothing to draw.\n", named.c_str());
-	else if (!writeBytes(copy, copyBytes(model)) || !writeNumbers(copy, numbersAsLoaded(model)))
+	else if (!writeBytes(copy, copyBytes(model)) || !writeNumbers(copy, numbersAsLoaded(model))
+		|| !writeBytes(materialTypesFile(copy), materialTypes(mesh)))
 		fprintf(stderr, "%scould not be copied for the program to load: cannot write %s.\n", named.c_str(),
 			copy.c_str());
 	else
@@ -284,7 +285,10 @@ scene::IAnimatedMesh* loadModel(IrrlichtDevice* device, const io::path& file, st
 	}
 	scene::IAnimatedMesh* mesh = device->getSceneManager()->getMesh(file);
 	if (mesh)
+	{
 		restoreNumbers(mesh, file.c_str());
+		restoreMaterialTypes(mesh, file.c_str());
+	}
 	return mesh;
 }
 } // namespace hwskin

@@ -1,6 +1,8 @@
 #include "FixtureModels.h"
 
 #include "Figure.h"
+#include "GltfWriter.h"
+#include "TemporaryDirectory.h"
 
 #include <regex>
 
@@ -126,4 +128,20 @@ std::string positionInfiniteFigure()
 std::string vertexCountLargeFigure()
 {
 	return figureWith(std::regex("Mesh Tube \\{\n([0-9]+);"), 1, "100000000");
+}
+
+void writeFadingFigureGltf(const std::filesystem::path& opaque, const std::filesystem::path& fading)
+{
+	xfile::Model model = figure::swayingTube(figure::Options());
+	gltf::Options options;
+	options.Packing = gltf::Packing::Embedded;
+	gltf::write(model, options, opaque.string());
+	for (xfile::Mesh& mesh : model.Meshes)
+		for (size_t v = 0; v < mesh.Colours.size(); ++v)
+			mesh.Colours[v].A = mesh.Positions[v].Y > 30 ? 1.f : 0.3f;
+	gltf::write(model, options, fading.string());
+	std::string text = readFile(fading);
+	const size_t material = text.find("\"pbrMetallicRoughness\"");
+	if (material != std::string::npos)
+		writeFile(fading, text.insert(material, "\"alphaMode\": \"BLEND\", "));
 }

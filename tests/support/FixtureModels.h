@@ -3,6 +3,7 @@
 
 #include "XFile.h"
 
+#include <filesystem>
 #include <string>
 
 // Adds a box to mesh: its eight corners from (x, y, z) and its twelve
@@ -46,3 +47,8 @@ std::string positionInfiniteFigure();
 // The figure of height 60 with a vertex count of 100 million: the engine's
 // .x loader asks for 3.6 GB before it finds that the file holds far fewer.
 std::string vertexCountLargeFigure();
+
+// The tube figure as glTF text, written twice: `opaque` as it is, and
+// `fading` with its lower half's vertices at alpha 0.3 and its material
+// blended (alphaMode BLEND, no texture: by the vertices' alpha).
+void writeFadingFigureGltf(const std::filesystem::path& opaque, const std::filesystem::path& fading);
