@@ -34,6 +34,8 @@ struct Look
 	bool Lit = false;
 	bool LitAfterAttach = false;
 	video::E_MATERIAL_TYPE Type = video::EMT_SOLID;
+	bool TypeAfterAttach = false;
+	bool Wireframe = false; // switched on after the attach
 	bool Striped = false;
 	bool Shadow = false;
 	bool Ground = false; // the ground without the shadow
@@ -96,7 +98,8 @@ video::IImage* draw(const Look& look, const Query& query = nullptr)
 		fadeDown(mesh, box);
 	scene::IAnimatedMeshSceneNode* node = smgr->addAnimatedMeshSceneNode(mesh);
 	node->setMaterialFlag(video::EMF_LIGHTING, look.Lit && !look.LitAfterAttach);
-	node->setMaterialType(look.Type);
+	if (!look.TypeAfterAttach)
+		node->setMaterialType(look.Type);
 	if (look.Striped)
 		node->setMaterialTexture(0, stripes(driver));
 
@@ -109,6 +112,9 @@ video::IImage* draw(const Look& look, const Query& query = nullptr)
 	}
 	if (look.LitAfterAttach)
 		node->setMaterialFlag(video::EMF_LIGHTING, true);
+	if (look.TypeAfterAttach)
+		node->setMaterialType(look.Type);
+	node->setMaterialFlag(video::EMF_WIREFRAME, look.Wireframe);
 	const f32 height = box.getExtent().Y;
 	if (look.Fog)
 	{
@@ -203,6 +209,15 @@ INSTANTIATE_TEST_SUITE_P(Scenes, Feature, ::testing::Values(
 		look(Skinner::Hardware, [](Look& l) { l.Lit = l.LitAfterAttach = true; }),
 		look(Skinner::Hardware, [](Look& l) { l.Lit = true; }),
 		look(Skinner::Hardware, [](Look& l) { l.Lit = false; }) },
+	FeatureCase{ { "MaterialTypeChangedAfterTheAttach" },
+		look(Skinner::Hardware, [](Look& l) { l.Striped = l.TypeAfterAttach = true; l.Type = video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF; }),
+		look(Skinner::Engine, [](Look& l) { l.Striped = true; l.Type = video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF; }),
+		look(Skinner::Hardware, [](Look& l) { l.Striped = true; }) },
+	// A driver's state: nothing of the library's may stand in its way.
+	FeatureCase{ { "WireframeAfterTheAttach" },
+		look(Skinner::Hardware, [](Look& l) { l.Wireframe = true; }),
+		look(Skinner::Engine, [](Look& l) { l.Wireframe = true; }),
+		look(Skinner::Hardware, [](Look&) {}) },
 	FeatureCase{ { "AlphaCutOut" },
 		look(Skinner::Hardware, [](Look& l) { l.Striped = true; l.Type = video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF; }),
 		look(Skinner::Engine, [](Look& l) { l.Striped = true; l.Type = video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF; }),
