@@ -209,6 +209,23 @@ struct Result
 	bool Ok = false;
 };
 
+// How a child ended, for a message.
+std::string endingOf(const ChildResult& child)
+{
+	switch (child.End)
+	{
+	case ChildResult::NotStarted:
+		return "it could not be started";
+	case ChildResult::Signalled:
+		return crashName(child.Code);
+	case ChildResult::TimedOut:
+		return "out of time";
+	case ChildResult::Exited:
+		break;
+	}
+	return "exit code " + std::to_string(child.Code);
+}
+
 // Runs one measurement in a fresh process of this program. A run that fails
 // says why on the console.
 Result measure(SkinningMode mode, const Lighting& lighting, const Crowd& crowd, const Shadowing& shadows,
@@ -238,10 +255,7 @@ Result measure(SkinningMode mode, const Lighting& lighting, const Crowd& crowd, 
 	}
 	result.Ok = reported && child.End == ChildResult::Exited && child.Code == 0;
 	if (!result.Ok)
-		fprintf(stderr, "  The run failed (%s): %s\n",
-			child.End == ChildResult::Signalled ? crashName(child.Code).c_str()
-				: child.End == ChildResult::TimedOut ? "out of time" : ("exit code " + std::to_string(child.Code)).c_str(),
-			said.c_str());
+		fprintf(stderr, "  The run failed (%s): %s\n", endingOf(child).c_str(), said.c_str());
 	return result;
 }
 
