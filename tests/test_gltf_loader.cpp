@@ -5,6 +5,7 @@
 
 #include "Figure.h"
 #include "Tubes.h"
+#include "GltfDocument.h"
 #include "GltfPrimitive.h"
 #include "GltfWriter.h"
 #include <hwskin/GltfLoader.h>
@@ -414,6 +415,68 @@ TEST_F(LoaderTest, BufferUrisNameFilesInTheModelsFolder)
 		fs::remove(Directory.file(c.File));
 		Device->getSceneManager()->getMeshCache()->clear();
 	}
+}
+
+// A link in the model's folder is followed only where it stays inside: a
+// model from a stranger reads no file elsewhere through one, and the
+// message names the URI.
+TEST_F(LoaderTest, LinksOutOfTheModelsFolderAreRefused)
+{
+	const struct
+	{
+		const char* Uri;
+		const char* Link;   // in the model's folder
+		std::string Target; // what it points to
+		bool Admitted;
+	} cases[] = {
+		{ "link.bin", "link.bin", "sub/two.bin", true },
+		{ "link.bin", "link.bin", "../secret.bin", false },
+		{ "link.bin", "link.bin", Directory.file("secret.bin").string(), false },
+		{ "up/secret.bin", "up", "..", false },
+		{ "inside/two.bin", "inside", "sub", true },
+	};
+	const hand::Files two = hand::twoJointModel("two.bin");
+	fs::create_directories(Directory.file("model/sub"));
+	writeFile(Directory.file("model/sub/two.bin"), two.Buffer);
+	writeFile(Directory.file("secret.bin"), two.Buffer);
+	for (const auto& c : cases)
+	{
+		const fs::path link = Directory.file("model") / c.Link;
+		fs::create_symlink(c.Target, link);
+		writeFile(Directory.file("model/uri.gltf"), hand::twoJointModel(c.Uri).Json);
+		std::string errors;
+		scene::ISkinnedMesh* mesh = load(Directory.file("model/uri.gltf"), "", &errors);
+		EXPECT_EQ(c.Admitted, mesh != nullptr) << c.Uri << " -> " << c.Target << ": " << errors;
+		if (!c.Admitted)
+		{
+			EXPECT_NE(std::string::npos, errors.find("buffer 0's URI \"" + std::string(c.Uri)
+				+ "\" leads outside the model's folder")) << errors;
+		}
+		fs::remove(link);
+		Device->getSceneManager()->getMeshCache()->clear();
+	}
+}
+
+// Only the images a material shows as its base colour are decoded: a normal
+// map or an image no texture names takes nothing from the images' budget.
+TEST(GltfDocument, DecodesOnlyTheImagesItDraws)
+{
+	const std::string png = "data:image/png;base64,"
+		"iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+	const std::string json = "{\"asset\": {\"version\": \"2.0\"}, \"images\": [{\"uri\": \"" + png + "\"}, {\"uri\": \""
+		+ png + "\"}, {\"uri\": \"" + png + "\"}], \"textures\": [{\"source\": 0}, {\"source\": 1}], "
+		"\"materials\": [{\"normalTexture\": {\"index\": 0}, \"pbrMetallicRoughness\": {\"baseColorTexture\": "
+		"{\"index\": 1}}}, {\"pbrMetallicRoughness\": 7}, {\"pbrMetallicRoughness\": {\"baseColorTexture\": 3}}]}";
+	tinygltf::Model model;
+	std::string problem;
+	std::vector<std::string> notes;
+	ASSERT_TRUE(hwskin::readGltfDocument("images.gltf", std::vector<unsigned char>(json.begin(), json.end()), model,
+		problem, notes)) << problem;
+	ASSERT_EQ(3u, model.images.size());
+	EXPECT_TRUE(model.images[0].image.empty()) << "the normal map";
+	EXPECT_EQ(4u, model.images[1].image.size()) << "the base colour: one pixel, RGBA";
+	EXPECT_TRUE(model.images[2].image.empty()) << "named by no texture";
+	EXPECT_TRUE(notes.empty()) << notes.front();
 }
 
 // glTF's colours are linear, the engine's 8-bit ones sRGB-encoded: glTF's

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace hwskin
 {
@@ -59,13 +61,24 @@ std::string expandFilePath(const std::string& name, void* files)
 // largest.
 const size_t MaxImageBytes = size_t(4) * 8192 * 8192 * 4;
 
-// Decodes an image to RGBA; an image that cannot be decoded, or would take
-// more than what is left of `budget` (size_t bytes), is left empty and the
-// model loads without it.
+// The images a model draws, and the bytes their decoding may still take.
+struct ImageBudget
+{
+	std::set<int> Drawn;
+	size_t Left = MaxImageBytes;
+};
+
+// Decodes an image the model draws to RGBA; an image that cannot be decoded,
+// or would take more than what is left of the budget (an ImageBudget), is
+// left empty and the model loads without it. Images it does not draw (normal
+// maps, say) are left empty, so that they take nothing from the budget.
 bool decodeImage(tinygltf::Image* image, const int index, std::string*, std::string* warn, int, int,
 	const unsigned char* bytes, int size, void* budget)
 {
-	size_t& left = *static_cast<size_t*>(budget);
+	ImageBudget& images = *static_cast<ImageBudget*>(budget);
+	if (!images.Drawn.count(index))
+		return true;
+	size_t& left = images.Left;
 	int width = 0, height = 0, channels = 0;
 	if (!stbi_info_from_memory(bytes, size, &width, &height, &channels)
 		|| size_t(width) * size_t(height) * 4 > left)
@@ -159,17 +172,30 @@ std::string decodedUri(const std::string& uri, bool likeTinygltf)
 	return decoded;
 }
 
+// Whether `path`, its links followed, lies in `folder` or below.
+bool inFolder(const std::filesystem::path& path, const std::filesystem::path& folder)
+{
+	std::error_code error;
+	const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+	const std::filesystem::path root = std::filesystem::weakly_canonical(folder, error);
+	if (error)
+		return false;
+	const auto mismatch = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
+	return mismatch.first == root.end();
+}
+
 // Adds the file a buffer's or image's URI names to `files`; false when
-// the URI leads outside the model's folder (by "..", an absolute path, or
-// a NUL that would cut the name short).
+// the URI leads outside the model's folder (by "..", an absolute path, a
+// link that points elsewhere, or a NUL that would cut the name short).
 bool admitUri(const std::string& uri, const std::string& directory, ReadableFiles& files)
 {
 	if (uri.empty() || tinygltf::IsDataURI(uri))
 		return true; // the .glb's own buffer, or data in the URI itself
 	const std::string decoded = decodedUri(uri, false);
 	const std::filesystem::path relative = std::filesystem::u8path(decoded).lexically_normal();
+	const std::filesystem::path folder = std::filesystem::u8path(directory.empty() ? "." : directory);
 	if (decoded.find('\0') != std::string::npos || relative.has_root_path()
-		|| (!relative.empty() && *relative.begin() == ".."))
+		|| (!relative.empty() && *relative.begin() == "..") || !inFolder(folder / relative, folder))
 		return false;
 	files.emplace(decodedUri(uri, true), (std::filesystem::u8path(directory) / relative).u8string());
 	return true;
@@ -248,6 +274,36 @@ bool checkJson(const nlohmann::json& json, const std::string& directory, Readabl
 	return true;
 }
 
+// The images the materials' base colour textures show: the only ones drawn.
+std::set<int> drawnImages(const nlohmann::json& json)
+{
+	std::set<int> drawn;
+	const auto materials = json.find("materials");
+	const auto textures = json.find("textures");
+	if (materials == json.end() || !materials->is_array() || textures == json.end() || !textures->is_array())
+		return drawn;
+	for (const nlohmann::json& material : *materials)
+	{
+		const nlohmann::json* base = &material;
+		for (const char* name : { "pbrMetallicRoughness", "baseColorTexture" })
+		{
+			const auto found = base->is_object() ? base->find(name) : base->end();
+			base = found != base->end() ? &*found : nullptr;
+			if (!base)
+				break;
+		}
+		const size_t texture = base && base->is_object() ? unsignedOf(*base, "index", textures->size())
+														 : textures->size();
+		if (texture < textures->size() && (*textures)[texture].is_object())
+		{
+			const size_t source = unsignedOf((*textures)[texture], "source", size_t(-1));
+			if (source <= size_t(std::numeric_limits<int>::max()))
+				drawn.insert(int(source));
+		}
+	}
+	return drawn;
+}
+
 // tinygltf's messages end in newlines (some in a full stop) and may repeat:
 // the first line says it.
 std::string firstLine(const std::string& text)
@@ -285,8 +341,10 @@ bool readGltfDocument(const std::string& fileName, const std::vector<unsigned ch
 	tinygltf::FsCallbacks files = { &tinygltf::FileExists, &expandFilePath, &readWholeFile,
 		&tinygltf::WriteWholeFile, &readable };
 	parser.SetFsCallbacks(files);
-	size_t imageBudget = MaxImageBytes;
-	parser.SetImageLoader(&decodeImage, &imageBudget);
+	ImageBudget images;
+	if (parsed.is_object())
+		images.Drawn = drawnImages(parsed);
+	parser.SetImageLoader(&decodeImage, &images);
 	std::string error, warning;
 	// No base folder: expandFilePath gives each admitted name its path.
 	try
@@ -309,7 +367,7 @@ bool readGltfDocument(const std::string& fileName, const std::vector<unsigned ch
 	for (size_t i = 0; i < model.images.size(); ++i)
 	{
 		const tinygltf::Image& image = model.images[i];
-		if (image.image.empty())
+		if (image.image.empty() && images.Drawn.count(int(i)))
 			notes.push_back("image " + std::to_string(i) + (image.uri.empty() || image.uri.size() > 200
 				? std::string() : " (\"" + image.uri + "\")") + " is missing or cannot be decoded");
 	}
