@@ -958,6 +958,67 @@ TEST_F(LoaderTest, AlphaModesChooseTheEnginesMaterial)
 	}
 }
 
+// KHR_texture_transform moves the base colour texture's coordinates by the
+// extension's own matrix, translation x rotation x scale (written out here
+// as its definition writes them, column by column), and may name the set.
+TEST_F(LoaderTest, TextureTransformsMoveTheTextureCoordinates)
+{
+	const std::string png = "data:image/png;base64,"
+		"iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+	using Matrix3 = std::array<double, 9>; // column by column
+	const auto times = [](const Matrix3& a, const Matrix3& b) {
+		Matrix3 product{};
+		for (int column = 0; column < 3; ++column)
+			for (int row = 0; row < 3; ++row)
+				for (int k = 0; k < 3; ++k)
+					product[3 * column + row] += a[3 * k + row] * b[3 * column + k];
+		return product;
+	};
+	const std::vector<float> set0 = { 0, 0, 1, 0, 0.25f, 0.75f }, set1 = { 0.5f, 0.5f, 0.125f, 1, 1, 0.25f };
+	const struct
+	{
+		const char* Name;
+		std::string Extension; // the transform's JSON
+		double Offset[2], Rotation, Scale[2];
+		const std::vector<float>* Set;
+	} cases[] = {
+		{ "Whole", "{\"offset\": [0.5, -0.25], \"rotation\": 0.3, \"scale\": [2, 3]}", { 0.5, -0.25 }, 0.3, { 2, 3 }, &set0 },
+		{ "RotationOnly", "{\"rotation\": 1.5707963}", { 0, 0 }, 1.5707963, { 1, 1 }, &set0 },
+		{ "ItsOwnSet", "{\"scale\": [0.5, 0.5], \"texCoord\": 1}", { 0, 0 }, 0, { 0.5, 0.5 }, &set1 },
+		{ "NotANumberIsNoTransform", "{\"rotation\": \"a lot\"}", { 0, 0 }, 0, { 1, 1 }, &set0 },
+	};
+	int made = 0;
+	for (const auto& c : cases)
+	{
+		hand::OneMesh card;
+		card.Attributes = { { "POSITION", hand::accessor(flat({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } }), 3) },
+			{ "TEXCOORD_0", hand::accessor(set0, 2) }, { "TEXCOORD_1", hand::accessor(set1, 2) } };
+		card.Material = "{\"pbrMetallicRoughness\": {\"baseColorTexture\": {\"index\": 0, \"extensions\": "
+			"{\"KHR_texture_transform\": " + c.Extension + "}}}}";
+		card.Top = "\"extensionsUsed\": [\"KHR_texture_transform\"], \"textures\": [{\"source\": 0}], "
+			"\"images\": [{\"uri\": \"" + png + "\"}],";
+		const fs::path file = Directory.file(("transform" + std::to_string(made++) + ".gltf").c_str());
+		hand::writeOneMesh(file, card);
+		std::string errors;
+		scene::ISkinnedMesh* mesh = load(file, "", &errors);
+		ASSERT_TRUE(mesh) << c.Name << ": " << errors;
+		EXPECT_EQ(std::string::npos, errors.find("texture transforms")) << c.Name << ": " << errors;
+		const double cosine = std::cos(c.Rotation), sine = std::sin(c.Rotation);
+		const Matrix3 translation = { 1, 0, 0, 0, 1, 0, c.Offset[0], c.Offset[1], 1 };
+		const Matrix3 rotation = { cosine, sine, 0, -sine, cosine, 0, 0, 0, 1 };
+		const Matrix3 scale = { c.Scale[0], 0, 0, 0, c.Scale[1], 0, 0, 0, 1 };
+		const Matrix3 matrix = times(times(translation, rotation), scale);
+		const std::vector<video::S3DVertex> drawn = corners(mesh->getMeshBuffer(0));
+		ASSERT_EQ(3u, drawn.size()) << c.Name;
+		for (size_t v = 0; v < 3; ++v)
+		{
+			const double u = (*c.Set)[2 * v], w = (*c.Set)[2 * v + 1];
+			EXPECT_NEAR(matrix[0] * u + matrix[3] * w + matrix[6], drawn[v].TCoords.X, 1e-5) << c.Name << ": vertex " << v;
+			EXPECT_NEAR(matrix[1] * u + matrix[4] * w + matrix[7], drawn[v].TCoords.Y, 1e-5) << c.Name << ": vertex " << v;
+		}
+	}
+}
+
 TEST(StrongestFour, KeepsTheStrongestAndScalesThemToOne)
 {
 	const struct

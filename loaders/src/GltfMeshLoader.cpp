@@ -258,8 +258,6 @@ video::SMaterial MeshBuilder::materialOf(const tinygltf::Primitive& primitive)
 			material.TextureLayer[0].TextureWrapV = wrapOf(Model.samplers[size_t(sampler)].wrapT);
 		}
 	}
-	if (base.extensions.count("KHR_texture_transform"))
-		Notes.insert("texture transforms (KHR_texture_transform)");
 	// The engine's alpha test keeps what is above 0.5.
 	if (source.alphaMode == "MASK" && source.alphaCutoff != 0.5)
 		Notes.insert("an alpha cutoff other than 0.5 (the engine cuts at 0.5)");

@@ -194,12 +194,71 @@ video::SColorf baseColourOf(const tinygltf::Model& model, int index)
 	return clamped(colour);
 }
 
+namespace
+{
+// The base colour texture's KHR_texture_transform, or null.
+const tinygltf::Value* textureTransform(const tinygltf::Model& model, int index)
+{
+	if (index < 0 || size_t(index) >= model.materials.size())
+		return nullptr;
+	const tinygltf::TextureInfo& texture = model.materials[size_t(index)].pbrMetallicRoughness.baseColorTexture;
+	const auto found = texture.extensions.find("KHR_texture_transform");
+	return texture.index >= 0 && found != texture.extensions.end() && found->second.IsObject() ? &found->second
+																								: nullptr;
+}
+
+// The numbers of a property of the transform, `count` finite numbers, into
+// `numbers` (left as they are when it is absent); false when it is there
+// but not that.
+bool numbersOf(const tinygltf::Value& transform, const char* name, std::array<double, 2>& numbers, size_t count)
+{
+	if (!transform.Has(name))
+		return true;
+	const tinygltf::Value& value = transform.Get(name);
+	if (count == 1)
+	{
+		numbers[0] = value.IsNumber() ? value.GetNumberAsDouble() : NAN;
+		return std::isfinite(numbers[0]);
+	}
+	if (!value.IsArray() || value.ArrayLen() != count)
+		return false;
+	for (size_t i = 0; i < count; ++i)
+	{
+		numbers[i] = value.Get(int(i)).IsNumber() ? value.Get(int(i)).GetNumberAsDouble() : NAN;
+		if (!std::isfinite(numbers[i]))
+			return false;
+	}
+	return true;
+}
+} // namespace
+
 unsigned texCoordSetOf(const tinygltf::Model& model, int index)
 {
 	if (index < 0 || size_t(index) >= model.materials.size())
 		return 0;
 	const tinygltf::TextureInfo& texture = model.materials[size_t(index)].pbrMetallicRoughness.baseColorTexture;
+	if (const tinygltf::Value* transform = textureTransform(model, index))
+	{
+		const tinygltf::Value& set = transform->Get("texCoord");
+		if (set.IsInt() && set.GetNumberAsInt() >= 0)
+			return unsigned(set.GetNumberAsInt());
+	}
 	return texture.index >= 0 && texture.texCoord > 0 ? unsigned(texture.texCoord) : 0;
+}
+
+std::array<float, 6> textureTransformOf(const tinygltf::Model& model, int index)
+{
+	const std::array<float, 6> identity = { 1, 0, 0, 0, 1, 0 };
+	const tinygltf::Value* transform = textureTransform(model, index);
+	std::array<double, 2> offset = { 0, 0 }, rotation = { 0, 0 }, scale = { 1, 1 };
+	if (!transform || !numbersOf(*transform, "offset", offset, 2) || !numbersOf(*transform, "rotation", rotation, 1)
+		|| !numbersOf(*transform, "scale", scale, 2))
+		return identity;
+	// translation x rotation x scale, with the rotation's matrix as the
+	// extension writes it (columns (cos, sin) and (-sin, cos)).
+	const double c = std::cos(rotation[0]), s = std::sin(rotation[0]);
+	return { float(c * scale[0]), float(-s * scale[1]), float(offset[0]), float(s * scale[0]), float(c * scale[1]),
+		float(offset[1]) };
 }
 
 video::SColor eightBitColour(video::SColorf linear)
@@ -281,6 +340,7 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
 		return false;
 
 	const video::SColorf base = baseColourOf(model, primitive.material);
+	const std::array<float, 6> uvTransform = textureTransformOf(model, primitive.material);
 	data.Vertices.resize(count);
 	for (size_t v = 0; v < count; ++v)
 	{
@@ -290,7 +350,11 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
 		if (normals.Count)
 			vertex.Normal.set(normals.at(v, 0), normals.at(v, 1), normals.at(v, 2)).normalize();
 		if (uvs.Count)
-			vertex.TCoords.set(uvs.at(v, 0), uvs.at(v, 1));
+		{
+			const float u = uvs.at(v, 0), w = uvs.at(v, 1);
+			vertex.TCoords.set(uvTransform[0] * u + uvTransform[1] * w + uvTransform[2],
+				uvTransform[3] * u + uvTransform[4] * w + uvTransform[5]);
+		}
 		video::SColorf colour = base;
 		if (colours.Count)
 		{

@@ -48,8 +48,16 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
 irr::video::SColorf baseColourOf(const tinygltf::Model& model, int index);
 
 // The set of texture coordinates material `index` draws its base colour
-// texture with (TEXCOORD_n); 0 without one.
+// texture with (TEXCOORD_n, the texture transform's own set where it names
+// one); 0 without one.
 unsigned texCoordSetOf(const tinygltf::Model& model, int index);
+
+// The base colour texture's KHR_texture_transform as the 2 x 3 matrix
+// (row by row) that takes a vertex's texture coordinates to those drawn:
+// the offset, the rotation (radians) and the scale, applied scale first, as
+// the extension defines them.
+// Identity without one, or where its numbers are not finite.
+std::array<float, 6> textureTransformOf(const tinygltf::Model& model, int index);
 
 // A linear colour as the engine's 8-bit colours hold it, sRGB-encoded by
 // glTF's transfer function (alpha stays linear), each channel clamped to 0..1.
