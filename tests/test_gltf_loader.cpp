@@ -561,8 +561,8 @@ TEST(GltfWriter, WritesLinearColours)
 }
 
 // A base colour texture drawn with TEXCOORD_1 takes its coordinates from
-// it, its sampler's wrap modes are the engine's, a transform of it is named
-// as not read, and a primitive without positions is left out.
+// it (moved by its transform), its sampler's wrap modes are the engine's,
+// and a primitive without positions is left out.
 TEST_F(LoaderTest, TexturesKeepTheirSetAndWrapModes)
 {
 	// A 1x1 PNG.
@@ -588,12 +588,11 @@ TEST_F(LoaderTest, TexturesKeepTheirSetAndWrapModes)
 	EXPECT_EQ(video::ETC_CLAMP_TO_EDGE, material.TextureLayer[0].TextureWrapU);
 	EXPECT_EQ(video::ETC_MIRROR, material.TextureLayer[0].TextureWrapV);
 	const video::S3DVertex* vertices = static_cast<const video::S3DVertex*>(mesh->getMeshBuffer(0)->getVertices());
-	const core::vector2df uvs[4] = { { 0, 0 }, { 0, 1 }, { 0, 0 }, { 0, 4 } };
+	const core::vector2df uvs[4] = { { 0, 0 }, { 0, 2 }, { 0, 0 }, { 0, 8 } }; // scaled by 2
 	for (u32 v = 0; v < 4; ++v)
 		EXPECT_EQ(uvs[v], vertices[v].TCoords) << "vertex " << v;
 	const std::string line = "The character model \"" + Directory.file("textured.gltf").string()
-		+ "\" has what this program cannot show, which is left out: primitives without positions; "
-		  "texture transforms (KHR_texture_transform).\n";
+		+ "\" has what this program cannot show, which is left out: primitives without positions.\n";
 	EXPECT_EQ(line, errors);
 }
 
