@@ -41,14 +41,26 @@ protected:
 	void TearDown() override { Device->drop(); }
 
 	// The mesh in `file` as the loader makes it (playing `animation`), what
-	// was said on standard error meanwhile in `errors`.
-	scene::ISkinnedMesh* load(const fs::path& file, const std::string& animation = "", std::string* errors = 0)
+	// the loader reported meanwhile, a line each: its refusals and what it
+	// left out in `errors`, its animations in `listing`. The loader prints
+	// nothing.
+	scene::ISkinnedMesh* load(const fs::path& file, const std::string& animation = "", std::string* errors = 0,
+		std::string* listing = 0)
 	{
-		hwskin::registerGltfLoader(Device->getSceneManager(), animation);
+		std::string said, animations;
+		hwskin::registerGltfLoader(Device->getSceneManager(), animation,
+			[&](hwskin::GltfMessage kind, const std::string& message) {
+				(kind == hwskin::GltfMessage::Animations ? animations : said) += message + "\n";
+			});
 		scene::IAnimatedMesh* mesh = 0;
-		const std::string said = errorsOf([&] { mesh = Device->getSceneManager()->getMesh(file.string().c_str()); });
+		const std::string printed = printedBy([&] {
+			EXPECT_EQ("", errorsOf([&] { mesh = Device->getSceneManager()->getMesh(file.string().c_str()); }));
+		});
+		EXPECT_EQ("", printed);
 		if (errors)
 			*errors = said;
+		if (listing)
+			*listing = animations;
 		return mesh && mesh->getMeshType() == scene::EAMT_SKINNED ? static_cast<scene::ISkinnedMesh*>(mesh) : 0;
 	}
 
@@ -600,7 +612,8 @@ TEST_F(LoaderTest, SeveralAnimationsAreListedAndAnUnknownNameIsRefused)
 {
 	hand::writeTwoJointModel(Directory.path(), "two");
 	const std::string file = Directory.file("two.gltf").string();
-	std::string listing = printedBy([&] { EXPECT_TRUE(load(file, "Jump")); });
+	std::string listing;
+	EXPECT_TRUE(load(file, "Jump", nullptr, &listing));
 	EXPECT_NE(std::string::npos, listing.find("has 2 animations: \"Wave\", \"Jump\"; it plays \"Jump\"")) << listing;
 
 	// A fresh device, whose one glTF loader is asked for the animation.

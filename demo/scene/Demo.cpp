@@ -79,7 +79,8 @@ IrrlichtDevice* createDemoDevice(const RunOptions& options)
 		fprintf(stderr, "Could not open a %ux%u OpenGL window: "
 			"is there a display (DISPLAY) with OpenGL?\n", WindowSize.Width, WindowSize.Height);
 	else
-		hwskin::registerGltfLoader(device->getSceneManager(), options.Animation);
+		hwskin::registerGltfLoader(device->getSceneManager(), options.Animation,
+			[](hwskin::GltfMessage, const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); });
 	return device;
 }
 

@@ -69,7 +69,7 @@ int main(int argc, char* argv[])
 		return 1;
 	device->setWindowCaption(L"A hardware-skinned cast");
 	scene::ISceneManager* smgr = device->getSceneManager();
-	hwskin::registerGltfLoader(smgr);
+	hwskin::registerGltfLoader(smgr, "", [](hwskin::GltfMessage, const std::string& message) { std::cerr << message << "\n"; });
 	hwskin::Skinning* skinning = hwskin::createSkinning(device);
 
 	// Each model is scaled to 60 units tall and stands in its own column,

@@ -2,9 +2,9 @@
 
 #include "GltfMeshLoader.h"
 
-void hwskin::registerGltfLoader(irr::scene::ISceneManager* smgr, const std::string& animation)
+void hwskin::registerGltfLoader(irr::scene::ISceneManager* smgr, const std::string& animation, const GltfReport& report)
 {
-	GltfMeshLoader* loader = new GltfMeshLoader(smgr, animation);
+	GltfMeshLoader* loader = new GltfMeshLoader(smgr, animation, report);
 	smgr->addExternalMeshLoader(loader);
 	loader->drop();
 }

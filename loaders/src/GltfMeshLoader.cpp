@@ -83,6 +83,7 @@ public:
 
 	std::string Problem;
 	std::set<std::string> Notes;
+	std::string Playing; // which of several animations plays, for a report
 
 private:
 	bool addJoints();
@@ -398,8 +399,8 @@ bool MeshBuilder::addAnimation(const std::string& name)
 		return false;
 	}
 	if (names.size() > 1)
-		printf("The model \"%s\" has %u animations: %s; it plays \"%s\" (--animation NAME chooses).\n",
-			FileName.c_str(), unsigned(names.size()), list.c_str(), names[chosen].c_str());
+		Playing = "The model \"" + FileName + "\" has " + std::to_string(names.size()) + " animations: " + list
+			+ "; it plays \"" + names[chosen] + "\" (--animation NAME chooses).";
 
 	// Every node that is a joint of the mesh is animated: a glTF joint, a
 	// node above one (whose motion moves the joints below it, as glTF's world
@@ -439,9 +440,15 @@ void MeshBuilder::addKeys(scene::ISkinnedMesh::SJoint* joint, f32 frame, const N
 }
 } // namespace
 
-GltfMeshLoader::GltfMeshLoader(scene::ISceneManager* smgr, const std::string& animation)
-	: SceneManager(smgr), Animation(animation)
+GltfMeshLoader::GltfMeshLoader(scene::ISceneManager* smgr, const std::string& animation, const GltfReport& report)
+	: SceneManager(smgr), Animation(animation), Report(report)
 {
+}
+
+void GltfMeshLoader::report(GltfMessage kind, const std::string& message) const
+{
+	if (Report)
+		Report(kind, message);
 }
 
 bool GltfMeshLoader::isALoadableFileExtension(const io::path& filename) const
@@ -468,18 +475,19 @@ scene::IAnimatedMesh* GltfMeshLoader::createMesh(io::IReadFile* file)
 		problem = builder.Problem;
 	if (!problem.empty())
 	{
-		fprintf(stderr, "The character model \"%s\" cannot be loaded as glTF: %s.\n", fileName.c_str(),
-			problem.c_str());
+		report(GltfMessage::Refused, "The character model \"" + fileName + "\" cannot be loaded as glTF: " + problem + ".");
 		return 0;
 	}
+	if (!builder.Playing.empty())
+		report(GltfMessage::Animations, builder.Playing);
 	builder.Notes.insert(imageNotes.begin(), imageNotes.end());
 	if (!builder.Notes.empty())
 	{
 		std::string list;
 		for (const std::string& note : builder.Notes)
 			list += (list.empty() ? "" : "; ") + note;
-		fprintf(stderr, "The character model \"%s\" has what this program cannot show, which is left out: %s.\n",
-			fileName.c_str(), list.c_str());
+		report(GltfMessage::LeftOut, "The character model \"" + fileName
+			+ "\" has what this program cannot show, which is left out: " + list + ".");
 	}
 	return builder.release();
 }

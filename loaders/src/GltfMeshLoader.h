@@ -28,6 +28,8 @@
 // data, allocate without bound or run for long.
 #pragma once
 
+#include <hwskin/GltfLoader.h>
+
 #include <irrlicht.h>
 
 #include <string>
@@ -38,16 +40,20 @@ namespace hwskin
 class GltfMeshLoader : public irr::scene::IMeshLoader
 {
 public:
-	// `animation` names the animation to play; empty: the model's first. The
-	// scene manager owns the loader and is not grabbed by it.
-	GltfMeshLoader(irr::scene::ISceneManager* smgr, const std::string& animation);
+	// `animation` names the animation to play; empty: the model's first;
+	// `report` hears the loader's messages. The scene manager owns the
+	// loader and is not grabbed by it.
+	GltfMeshLoader(irr::scene::ISceneManager* smgr, const std::string& animation, const GltfReport& report);
 
 	bool isALoadableFileExtension(const irr::io::path& filename) const override;
 	irr::scene::IAnimatedMesh* createMesh(irr::io::IReadFile* file) override;
 
 private:
+	void report(GltfMessage kind, const std::string& message) const;
+
 	irr::scene::ISceneManager* SceneManager;
 	std::string Animation;
+	GltfReport Report;
 };
 
 // The engine's frames per glTF second: its default animation speed, so that

@@ -6,11 +6,26 @@
 
 #include <irrlicht.h>
 
+#include <functional>
 #include <string>
 
 namespace hwskin
 {
+// What a message of the loader's is about.
+enum class GltfMessage
+{
+	Refused,   // the model cannot be loaded, and why
+	LeftOut,   // what of a loaded model the engine cannot show
+	Animations // which of its several animations the model plays
+};
+
+// Where the loader's messages go, each a sentence naming the model. The
+// loader prints nothing itself.
+using GltfReport = std::function<void(GltfMessage kind, const std::string& message)>;
+
 // Adds the glTF loader to the scene manager. `animation` names the animation
-// a glTF model plays; empty: its first.
-void registerGltfLoader(irr::scene::ISceneManager* smgr, const std::string& animation = "");
+// a glTF model plays; empty: its first. `report`, when given, hears what the
+// loader has to say.
+void registerGltfLoader(irr::scene::ISceneManager* smgr, const std::string& animation = "",
+	const GltfReport& report = GltfReport());
 } // namespace hwskin
