@@ -263,7 +263,8 @@ TEST_F(LoaderTest, TheLoopReachesTheLastKey)
 }
 
 // Skins as glTF defines them: without inverse bind matrices a skin's are
-// identities; a skin another scene's mesh uses, or no mesh, plays no part
+// identities (so its joints put the mesh in different places at rest, which
+// is named); a skin another scene's mesh uses, or no mesh, plays no part
 // even when its joints lie outside the scene; a joint two skins bind
 // differently keeps the first skin's matrix, with a note. The body is
 // drawn at the bind pose where glTF's formulas put it.
@@ -276,7 +277,8 @@ TEST_F(LoaderTest, SkinsAreReadAsGltfDefinesThem)
 		bool IdentityInverses;
 		const char* Note; // in the line of what is left out, or nothing
 	} cases[] = {
-		{ "WithoutInverseBindMatrices", { { ", \"inverseBindMatrices\": 6}", "}" } }, true, "" },
+		{ "WithoutInverseBindMatrices", { { ", \"inverseBindMatrices\": 6}", "}" } }, true,
+			"the rest pose of skin 0, whose joints put its mesh in different places" },
 		{ "OtherScenesAndUnusedSkins",
 			{ { "\"scenes\": [{\"nodes\": [0, 3]}]", "\"scenes\": [{\"nodes\": [0, 3]}, {\"nodes\": [4, 5]}]" },
 				{ "\"translation\": [50, 50, 50]}", "\"translation\": [50, 50, 50]}, {\"name\": \"Elsewhere\"}, "
@@ -320,6 +322,53 @@ TEST_F(LoaderTest, SkinsAreReadAsGltfDefinesThem)
 			EXPECT_TRUE(inEngine(expected).equals(mesh->getMeshBuffer(0)->getPosition(u32(v)), 1e-4f))
 				<< c.Name << ": vertex " << v;
 		}
+	}
+}
+
+// A skin whose mesh lies in a space of its own (turned a quarter about x,
+// scaled by 2 and lifted, as a Z-up export's is): unskinned, its vertices
+// stand where glTF's formulas put them at rest, joint by joint, and posed
+// they move as those formulas say.
+TEST_F(LoaderTest, ASkinsMeshStandsWhereItsJointsPutItAtRest)
+{
+	const hand::Matrix turn = { 2, 0, 0, 0, 0, 0, 2, 0, 0, -2, 0, 0, 0, 0, 5, 1 }; // column by column
+	hand::Files files = hand::twoJointModel();
+	std::array<hand::Matrix, 2> inverses;
+	for (int j = 0; j < 2; ++j)
+	{
+		inverses[size_t(j)] = hand::multiply(hand::inverseBindMatrix(j), turn);
+		memcpy(&files.Buffer[files.Views[6].first + sizeof(hand::Matrix) * size_t(j)], inverses[size_t(j)].data(),
+			sizeof(hand::Matrix));
+	}
+	std::string errors;
+	scene::ISkinnedMesh* mesh = loadHand(files, Directory.file("turned.gltf"), "", &errors);
+	ASSERT_TRUE(mesh) << errors;
+	EXPECT_EQ("", errors);
+	const std::array<hand::Matrix, 2> rest = specifiedGlobals("Wave", 0);
+	for (int v = 0; v < 4; ++v)
+		for (int j = 0; j < 2; ++j)
+		{
+			const hand::Vector expected = hand::transformPoint(hand::multiply(rest[size_t(j)], inverses[size_t(j)]),
+				hand::Positions[v]);
+			EXPECT_TRUE(inEngine(expected).equals(mesh->getMeshBuffer(0)->getPosition(u32(v)), 1e-4f))
+				<< "unskinned vertex " << v << " by joint " << j;
+		}
+	EXPECT_TRUE(mesh->getBoundingBox().isPointInside(inEngine(hand::transformPoint(turn, hand::Positions[1]))));
+
+	mesh->animateMesh(0.5f * 25, 1.f);
+	mesh->skinMesh();
+	const std::array<hand::Matrix, 2> globals = specifiedGlobals("Wave", 0.5f);
+	for (int v = 0; v < 4; ++v)
+	{
+		hand::Vector expected = { 0, 0, 0 };
+		for (const std::pair<int, float>& pull : hand::Pulls[v])
+		{
+			const hand::Vector moved = hand::transformPoint(
+				hand::multiply(globals[size_t(pull.first)], inverses[size_t(pull.first)]), hand::Positions[v]);
+			for (size_t i = 0; i < 3; ++i)
+				expected[i] += pull.second * moved[i];
+		}
+		EXPECT_TRUE(inEngine(expected).equals(mesh->getMeshBuffer(0)->getPosition(u32(v)), 1e-4f)) << "posed vertex " << v;
 	}
 }
 

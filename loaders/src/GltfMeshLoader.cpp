@@ -88,6 +88,7 @@ public:
 private:
 	bool addJoints();
 	bool readSkins();
+	void placeSkins();
 	bool addMeshes();
 	bool addPrimitive(const PrimitiveData& data, const video::SMaterial& material, int node, int skin);
 	bool addAnimation(const std::string& name);
@@ -104,13 +105,18 @@ private:
 	NodeTree Tree;
 	std::vector<scene::ISkinnedMesh::SJoint*> Joints; // per node; null outside the scene
 	std::vector<core::matrix4> Inverse;             // per node: the joint's inverse bind matrix
+	std::vector<int> InverseFrom;                   // per node: the skin its inverse bind matrix is from
 	std::vector<bool> IsJoint;                      // per node: a joint of some skin
+	std::vector<bool> UsedSkin;                     // per skin: a mesh of the scene uses it
+	std::vector<core::matrix4> SkinPlace;           // per skin: where its mesh lies in the model at rest
 };
 
 bool MeshBuilder::build(const std::string& animation)
 {
-	if (!readNodeTree(Model, Tree, Problem) || !readSkins() || !addJoints() || !addMeshes()
-		|| !addAnimation(animation))
+	if (!readNodeTree(Model, Tree, Problem) || !readSkins())
+		return false;
+	placeSkins();
+	if (!addJoints() || !addMeshes() || !addAnimation(animation))
 		return false;
 	Mesh->setAnimationSpeed(GltfFramesPerSecond);
 	Mesh->finalize();
@@ -154,8 +160,11 @@ bool MeshBuilder::addJoints()
 bool MeshBuilder::readSkins()
 {
 	IsJoint.assign(Model.nodes.size(), false);
-	std::vector<bool> inScene(Model.nodes.size(), false), used(Model.skins.size(), false);
-	std::vector<int> inverseFrom(Model.nodes.size(), -1); // per joint: the skin its inverse bind matrix is from
+	std::vector<bool> inScene(Model.nodes.size(), false);
+	std::vector<bool>& used = UsedSkin;
+	used.assign(Model.skins.size(), false);
+	std::vector<int>& inverseFrom = InverseFrom;
+	inverseFrom.assign(Model.nodes.size(), -1);
 	Inverse.resize(Model.nodes.size());
 	// A node that is no joint places a rigid mesh: its bind pose is its place
 	// in the model.
@@ -211,6 +220,53 @@ bool MeshBuilder::readSkins()
 		}
 	}
 	return true;
+}
+
+namespace
+{
+// Two matrices alike to within a ten-thousandth of their largest number.
+bool alike(const core::matrix4& a, const core::matrix4& b)
+{
+	f32 largest = 1;
+	for (int i = 0; i < 16; ++i)
+		largest = core::max_(largest, core::abs_(a[i]), core::abs_(b[i]));
+	return a.equals(b, 1e-4f * largest);
+}
+} // namespace
+
+// glTF puts a skinned vertex, at rest, where each of its joints' rest
+// transform times inverse bind matrix takes it: the same place for every
+// joint of a well-formed skin. Where that is not the mesh's own space (a
+// Z-up export, an armature turned and scaled), the skin's vertices are moved
+// there (see addPrimitive) and its inverse bind matrices moved back to
+// match, so that the unskinned mesh, its box and every mode agree. A skin
+// whose joints disagree is drawn unskinned as its file holds it, with a note.
+void MeshBuilder::placeSkins()
+{
+	SkinPlace.assign(Model.skins.size(), core::matrix4());
+	for (size_t s = 0; s < Model.skins.size(); ++s)
+	{
+		const std::vector<int>& joints = Model.skins[s].joints;
+		// A joint another skin binds holds that skin's matrix (a note says so).
+		if (!UsedSkin[s] || joints.empty()
+			|| std::any_of(joints.begin(), joints.end(), [&](int node) { return InverseFrom[size_t(node)] != int(s); }))
+			continue;
+		const core::matrix4 place = Tree.Global[size_t(joints[0])] * Inverse[size_t(joints[0])];
+		core::matrix4 back;
+		const bool agree = std::all_of(joints.begin(), joints.end(),
+			[&](int node) { return alike(Tree.Global[size_t(node)] * Inverse[size_t(node)], place); });
+		if (!agree || !place.getInverse(back))
+		{
+			Notes.insert("the rest pose of skin " + std::to_string(s) + ", whose joints put its mesh in different "
+				"places (unskinned, the mesh is drawn as its file holds it)");
+			continue;
+		}
+		if (alike(place, core::matrix4()))
+			continue;
+		SkinPlace[s] = place;
+		for (int node : joints)
+			Inverse[size_t(node)] = Inverse[size_t(node)] * back;
+	}
 }
 
 video::ITexture* MeshBuilder::textureOf(int textureIndex)
@@ -295,21 +351,27 @@ bool MeshBuilder::addMeshes()
 bool MeshBuilder::addPrimitive(const PrimitiveData& data, const video::SMaterial& material, int node, int skin)
 {
 	// A skinned mesh lies in the skin's space, where the node's own
-	// transform does not apply; a rigid one is placed so that its joint's
-	// inverse bind matrix takes it back to the node.
+	// transform does not apply, placed where the skin puts it at rest (see
+	// placeSkins); a rigid one is placed so that its joint's inverse bind
+	// matrix takes it back to the node.
 	core::matrix4 place, normalPlace;
 	if (skin < 0)
-	{
 		Inverse[size_t(node)].getInverse(place);
+	else
+		place = SkinPlace[size_t(skin)];
+	const bool moved = skin < 0 || !place.isIdentity();
+	if (moved)
+	{
 		// Normals by the inverse transpose, which keeps them at right angles
 		// to the surface under a scale that differs between axes.
-		normalPlace = Inverse[size_t(node)].getTransposed();
+		place.getInverse(normalPlace);
+		normalPlace = normalPlace.getTransposed();
 	}
 	// The mirror into the engine's space turns the triangles round (see
 	// GltfSpace.h); a mirroring node (a negative determinant), whose
 	// triangles glTF takes as clockwise, turns them back.
 	const size_t corners[2][3] = { { 0, 1, 2 }, { 0, 2, 1 } };
-	const size_t* order = corners[skin < 0 && determinant(place) < 0 ? 0 : 1];
+	const size_t* order = corners[determinant(place) < 0 ? 0 : 1];
 	std::vector<s32> slot(data.Vertices.size(), -1); // a vertex's place in the current buffer
 	std::vector<u32> placed;                         // the vertices in the current buffer
 	scene::SSkinMeshBuffer* buffer = 0;
@@ -344,11 +406,14 @@ bool MeshBuilder::addPrimitive(const PrimitiveData& data, const video::SMaterial
 				video::S3DVertex converted = data.Vertices[vertex];
 				converted.Pos = engineVector(&converted.Pos.X);
 				converted.Normal = engineVector(&converted.Normal.X);
-				if (skin < 0)
+				if (moved)
 				{
 					place.transformVect(converted.Pos);
 					normalPlace.rotateVect(converted.Normal);
 					converted.Normal.normalize();
+				}
+				if (skin < 0)
+				{
 					scene::ISkinnedMesh::SWeight* weight = Mesh->addWeight(Joints[size_t(node)]);
 					weight->buffer_id = bufferId;
 					weight->vertex_id = u32(slot[vertex]);
