@@ -310,3 +310,64 @@ TEST(Picking, RaysHitWhatIsDrawn)
 	EXPECT_LE(ours, engineSkinned + engineSkinned / 2 + 4) << "of " << drawn << " rays that meet the character";
 	EXPECT_GT(bindPose, 2 * ours + 10) << "the bind pose is told apart";
 }
+
+// The collision-response animator asks a selector for the triangles within
+// a box: the library's answers with the triangles as drawn, as the engine's
+// selector does for a node the engine skins, wherever the box is put.
+TEST(Picking, ABoxMeetsTheTrianglesAsDrawn)
+{
+	// The triangles each selector finds in a box of a quarter of the size of
+	// `whole`, centred at each of a grid of points over it; an empty `whole`
+	// becomes the box of all the triangles the selector finds.
+	const auto found = [](Skinner skin, bool library, core::aabbox3df& whole) {
+		std::vector<s32> counts;
+		Look scene;
+		scene.Skin = skin;
+		video::IImage* frame = draw(scene, [&](IrrlichtDevice* device, scene::IAnimatedMeshSceneNode* node,
+			Skinning* skinning, video::IImage*) {
+			scene::ITriangleSelector* selector = library ? skinning->createTriangleSelector(node)
+														 : device->getSceneManager()->createTriangleSelector(node);
+			std::vector<core::triangle3df> triangles(size_t(selector->getTriangleCount()));
+			if (whole.getExtent() == core::vector3df())
+			{
+				s32 count = 0;
+				selector->getTriangles(triangles.data(), s32(triangles.size()), count);
+				whole.reset(triangles[0].pointA);
+				for (s32 t = 0; t < count; ++t)
+					for (const core::vector3df& corner : { triangles[t].pointA, triangles[t].pointB, triangles[t].pointC })
+						whole.addInternalPoint(corner);
+			}
+			const core::vector3df size = whole.getExtent() / 4;
+			for (f32 x = 0.125f; x < 1; x += 0.25f)
+				for (f32 y = 0.125f; y < 1; y += 0.25f)
+					for (f32 z = 0.125f; z < 1; z += 0.25f)
+					{
+						const core::vector3df centre = whole.MinEdge + whole.getExtent() * core::vector3df(x, y, z);
+						s32 count = 0;
+						selector->getTriangles(triangles.data(), s32(triangles.size()), count,
+							core::aabbox3df(centre - size / 2, centre + size / 2));
+						counts.push_back(count);
+					}
+			selector->drop();
+		});
+		EXPECT_TRUE(frame) << "no OpenGL display";
+		if (frame)
+			frame->drop();
+		return counts;
+	};
+	core::aabbox3df whole(core::vector3df(0, 0, 0));
+	const std::vector<s32> engineSkinned = found(Skinner::Engine, false, whole);
+	const std::vector<s32> ours = found(Skinner::Hardware, true, whole), bindPose = found(Skinner::Hardware, false, whole);
+	ASSERT_EQ(engineSkinned.size(), ours.size());
+	ASSERT_EQ(engineSkinned.size(), bindPose.size());
+	s32 apart = 0, bindApart = 0, met = 0;
+	for (size_t b = 0; b < ours.size(); ++b)
+	{
+		apart += std::abs(ours[b] - engineSkinned[b]);
+		bindApart += std::abs(bindPose[b] - engineSkinned[b]);
+		met += engineSkinned[b];
+	}
+	EXPECT_GT(met, 1000) << "the boxes meet the character";
+	EXPECT_LE(apart, met / 100) << "the triangles found, box by box, as the engine's skinning finds them";
+	EXPECT_GT(bindApart, 4 * apart + met / 50) << "the bind pose is told apart";
+}

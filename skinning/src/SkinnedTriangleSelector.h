@@ -8,6 +8,7 @@
 #include <irrlicht.h>
 
 #include <memory>
+#include <vector>
 
 namespace hwskin
 {
@@ -32,8 +33,19 @@ public:
 	const irr::scene::ITriangleSelector* getSelector(irr::u32 index) const override { return index == 0 ? this : 0; }
 
 private:
+	// The posed triangles not wholly outside `box` (in the scene; null: all),
+	// placed in the scene, or by `transform` after it, as the engine's
+	// selector places them.
+	void collect(irr::core::triangle3df* triangles, irr::s32 arraySize, irr::s32& outTriangleCount,
+		const irr::core::aabbox3d<irr::f32>* box, const irr::core::matrix4* transform) const;
+
+	// The posed triangles, in the model's space, for the node's frame.
+	const std::vector<irr::core::triangle3df>& posedTriangles() const;
+
 	irr::scene::IAnimatedMeshSceneNode* Node;
 	std::unique_ptr<PosedCopy> Copy;
 	irr::s32 Triangles;
+	mutable std::vector<irr::core::triangle3df> Posed;
+	mutable irr::f32 PosedFrame = -1;
 };
 } // namespace hwskin
