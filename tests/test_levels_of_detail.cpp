@@ -1,9 +1,12 @@
 // Levels of detail: valid, coarser triangle lists at every level, that never
 // merge vertices of different joints, and that keep a bending limb's
-// silhouette at its extreme poses.
+// silhouette at its extreme poses; and the choice of a level by its error
+// on the screen, with hysteresis.
 #include "LevelsOfDetail.h"
+#include <hwskin/LevelOfDetail.h>
 
 #include "support/FixtureModels.h"
+#include "support/Cases.h"
 #include "support/Fixtures.h"
 #include "support/TemporaryDirectory.h"
 #include "Tubes.h"
@@ -295,4 +298,93 @@ TEST_F(LevelsOfDetailTest, ABendingArmKeepsItsSilhouetteAtEveryLevel)
 				silhouetteChange(fullSilhouette, silhouette(buffer, level.Indices, ElbowLength, 240)));
 	}
 	EXPECT_GT(worstIgnoring, 2 * MostChange) << "a simplifier that ignores the joints tears the elbow";
+}
+
+namespace
+{
+// Levels whose errors look 0.25, 0.75 and 1.8 pixels at one pixel a unit.
+const std::vector<f32> Errors = { 0.25f, 0.75f, 1.8f };
+
+struct ChoiceCase : NamedCase
+{
+	f32 Hysteresis;
+	// Pixels a unit, frame by frame, and the level expected in each.
+	std::vector<std::pair<f32, u32>> Frames;
+};
+
+class LevelChoice : public ::testing::TestWithParam<ChoiceCase>
+{
+};
+} // namespace
+
+TEST_P(LevelChoice, FollowsTheErrorOnTheScreen)
+{
+	LevelOfDetail::Settings settings;
+	settings.Hysteresis = GetParam().Hysteresis;
+	LevelOfDetail lod(Errors, settings);
+	EXPECT_EQ(4u, lod.levelCount());
+	for (size_t f = 0; f < GetParam().Frames.size(); ++f)
+	{
+		const auto& frame = GetParam().Frames[f];
+		EXPECT_EQ(frame.second, lod.update(frame.first)) << "frame " << f << ", " << frame.first << " pixels a unit";
+		EXPECT_EQ(frame.second, lod.level());
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, LevelChoice, ::testing::Values(
+	// The bound is 1 pixel; with hysteresis 0.25 a level is taken at 0.75
+	// and left beyond 1.25.
+	ChoiceCase{ { "Approaching" }, 0.25f,
+		{ { 0.5f, 3 }, { 0.6f, 3 }, { 1.2f, 2 }, { 1.6f, 2 }, { 3.f, 1 }, { 4.5f, 1 }, { 6.f, 0 }, { 1e9f, 0 } } },
+	ChoiceCase{ { "MovingAway" }, 0.25f,
+		{ { 6.f, 0 }, { 3.5f, 0 }, { 3.f, 1 }, { 1.2f, 1 }, { 0.9f, 2 }, { 0.5f, 2 }, { 0.4f, 3 }, { 0.f, 3 } } },
+	// Without hysteresis, the coarsest level within the bound every frame.
+	ChoiceCase{ { "NoHysteresis" }, 0.f,
+		{ { 1.2f, 2 }, { 1.3f, 2 }, { 1.4f, 1 }, { 1.3f, 2 }, { 1.f, 2 }, { 0.5f, 3 } } },
+	// The first frame's level is the coarsest within the bound itself.
+	ChoiceCase{ { "FirstFrame" }, 0.25f, { { 1.2f, 2 }, { 1.35f, 2 }, { 1.7f, 1 } } }),
+	caseName<ChoiceCase>);
+
+// A far character coming near until its size on the screen wobbles by 5%
+// about the point where levels 1 and 2 meet changes its level once with
+// hysteresis; without, it flickers between them every frame.
+TEST(LevelChoiceHysteresis, KeepsAWobblingCharacterFromFlickering)
+{
+	for (f32 hysteresis : { 0.25f, 0.f })
+	{
+		LevelOfDetail::Settings settings;
+		settings.Hysteresis = hysteresis;
+		LevelOfDetail lod(Errors, settings);
+		const f32 meeting = 1 / Errors[1];
+		u32 changes = 0, last = lod.update(0.1f);
+		for (int frame = 0; frame < 100; ++frame)
+		{
+			const u32 level = lod.update(meeting * (frame % 2 ? 1.05f : 0.95f));
+			changes += level != last;
+			last = level;
+		}
+		if (hysteresis > 0)
+			EXPECT_EQ(1u, changes);
+		else
+			EXPECT_LT(90u, changes) << "the wobble crosses the bound";
+	}
+}
+
+// One unit at the centre of the node's box looks as long as the camera's
+// field of view and the screen make it, the node's scale counted.
+TEST_F(LevelsOfDetailTest, PixelsAUnitFollowDistanceFieldOfViewAndScale)
+{
+	scene::ISceneManager* scene = Device->getSceneManager();
+	scene::ICameraSceneNode* camera = scene->addCameraSceneNode(0, core::vector3df(0, 0, -100), core::vector3df(0, 0, 0));
+	camera->setFOV(core::PI / 2);
+	scene::IMeshSceneNode* node = scene->addCubeSceneNode(2);
+	camera->updateAbsolutePosition();
+	node->updateAbsolutePosition();
+	EXPECT_NEAR(2.4f, pixelsPerUnit(node, camera, 480), 1e-4f) << "480 / (2 * 100 * tan(45 degrees))";
+	node->setPosition(core::vector3df(0, 0, 100));
+	node->setScale(core::vector3df(1, 3, 1));
+	node->updateAbsolutePosition();
+	EXPECT_NEAR(3.6f, pixelsPerUnit(node, camera, 480), 1e-4f) << "twice as far, three times as large";
+	camera->setFOV(core::PI / 3);
+	EXPECT_NEAR(3.6f * std::sqrt(3.f), pixelsPerUnit(node, camera, 480), 1e-3f) << "a narrower view";
 }
