@@ -320,6 +320,7 @@ class LevelChoice : public ::testing::TestWithParam<ChoiceCase>
 TEST_P(LevelChoice, FollowsTheErrorOnTheScreen)
 {
 	LevelOfDetail::Settings settings;
+	settings.PixelError = 1;
 	settings.Hysteresis = GetParam().Hysteresis;
 	LevelOfDetail lod(Errors, settings);
 	EXPECT_EQ(4u, lod.levelCount());
@@ -353,6 +354,7 @@ TEST(LevelChoiceHysteresis, KeepsAWobblingCharacterFromFlickering)
 	for (f32 hysteresis : { 0.25f, 0.f })
 	{
 		LevelOfDetail::Settings settings;
+		settings.PixelError = 1;
 		settings.Hysteresis = hysteresis;
 		LevelOfDetail lod(Errors, settings);
 		const f32 meeting = 1 / Errors[1];

@@ -25,8 +25,9 @@ class LevelOfDetail
 public:
 	struct Settings
 	{
-		// The most a level's error may look on the screen, in pixels.
-		irr::f32 PixelError = 1.f;
+		// The most a level's error may look on the screen, in pixels: with
+		// the hysteresis below, never more than half a pixel.
+		irr::f32 PixelError = 0.4f;
 		// How clearly: a coarser level is taken when its error looks at most
 		// PixelError * (1 - Hysteresis), the level kept until its error looks
 		// more than PixelError * (1 + Hysteresis).
@@ -57,6 +58,27 @@ private:
 	irr::u32 Level = 0;
 	bool Started = false;
 };
+
+// Draws the node at a level of detail of its own, chosen every frame by a
+// LevelOfDetail of the given settings from where the scene's active camera
+// sees it; its clones choose their own. The first call for a mesh makes the
+// mesh's levels (meshoptimizer's simplifier, never merging vertices that
+// the joints move differently) and replaces its buffers by buffers with the
+// same vertices, which answer a draw with the drawn node's level. So:
+// - attach the node for hardware skinning (Skinning::attach) first;
+// - the levels share the vertices: hardware skinning keeps one buffer
+//   object of vertices for all of them, and takes the indices of a level
+//   from memory; the engine's skinning still skins every vertex;
+// - a node moved after the scene's animators ran, or a buffer placed by a
+//   transformation of its own, is drawn at full detail that frame;
+// - outside drawing, the buffers answer with full detail.
+// False when the node's mesh is not a skinned mesh.
+bool drawAtLevelsOfDetail(irr::scene::IAnimatedMeshSceneNode* node,
+	const LevelOfDetail::Settings& settings = LevelOfDetail::Settings());
+
+// The level each node was drawn at last, and 0 for a node that draws no
+// levels: for a game's statistics, and the tests.
+irr::u32 levelChosen(irr::scene::IAnimatedMeshSceneNode* node);
 
 // How many pixels one unit of the node's model looks long at the centre of
 // its box, seen by a perspective camera on a screen `screenHeight` pixels
