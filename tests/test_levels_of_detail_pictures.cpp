@@ -5,6 +5,7 @@
 
 #include "Demo.h"
 #include "StillFrame.h"
+#include "support/Cases.h"
 #include "support/DemoProcess.h"
 #include "support/Pictures.h"
 
@@ -65,10 +66,9 @@ double shareOfTheCrowd(video::IImage* a, video::IImage* b)
 }
 } // namespace
 
-struct ModeCase
+struct ModeCase : NamedCase
 {
 	char Key;
-	const char* Name;
 };
 
 class LevelsOfDetailPictures : public ::testing::TestWithParam<ModeCase>
@@ -103,8 +103,8 @@ TEST_P(LevelsOfDetailPictures, DrawTheCrowdAsFullDetailDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LevelsOfDetailPictures,
-	::testing::Values(ModeCase{ '1', "hardware" }, ModeCase{ '2', "engine" }, ModeCase{ '3', "none" }),
-	[](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.Name); });
+	::testing::Values(ModeCase{ { "hardware" }, '1' }, ModeCase{ { "engine" }, '2' }, ModeCase{ { "none" }, '3' }),
+	caseName<ModeCase>);
 
 // With levels of detail, hardware skinning draws the crowd as the engine's
 // skinning does. (A character where two levels meet may take the other: the
