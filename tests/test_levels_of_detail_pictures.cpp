@@ -24,6 +24,10 @@ struct CrowdFrame
 	// The characters' levels by their distance from the camera.
 	std::multimap<f32, u32> Levels;
 	u32 Triangles = 0;
+	// Each buffer of the mesh: how the renderer keeps its vertices and
+	// indices, and whether its vertices changed while the frame was drawn.
+	std::vector<scene::E_HARDWARE_MAPPING> VertexMappings, IndexMappings;
+	u32 VertexChanges = 0;
 };
 
 // The demo's crowd, out of step, held still halfway through the walk.
@@ -44,11 +48,22 @@ CrowdFrame drawCrowd(char skinningKey, bool levelsOfDetail)
 	device->getTimer()->stop();
 	if (!demo.buildScene())
 		return drawn;
-	drawn.Frame = drawStill(device, 0, true);
-	drawn.Triangles = device->getVideoDriver()->getPrimitiveCountDrawn();
 	scene::ISceneManager* smgr = device->getSceneManager();
 	core::array<scene::ISceneNode*> characters;
 	smgr->getSceneNodesFromType(scene::ESNT_ANIMATED_MESH, characters);
+	const scene::IMesh* mesh = static_cast<scene::IAnimatedMeshSceneNode*>(characters[0])->getMesh();
+	std::vector<u32> changes;
+	for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+		changes.push_back(mesh->getMeshBuffer(b)->getChangedID_Vertex());
+	drawn.Frame = drawStill(device, 0, true);
+	drawn.Triangles = device->getVideoDriver()->getPrimitiveCountDrawn();
+	for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+	{
+		const scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+		drawn.VertexMappings.push_back(buffer->getHardwareMappingHint_Vertex());
+		drawn.IndexMappings.push_back(buffer->getHardwareMappingHint_Index());
+		drawn.VertexChanges += buffer->getChangedID_Vertex() != changes[b];
+	}
 	const core::vector3df eye = smgr->getActiveCamera()->getAbsolutePosition();
 	for (u32 i = 0; i < characters.size(); ++i)
 		drawn.Levels.emplace(characters[i]->getTransformedBoundingBox().getCenter().getDistanceFrom(eye),
@@ -107,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, LevelsOfDetailPictures,
 	caseName<ModeCase>);
 
 // With levels of detail, hardware skinning draws the crowd as the engine's
-// skinning does. (A character where two levels meet may take the other: the
+// skinning does, from the same buffer objects of vertices, which no level
+// changes: only a level's indices come from memory. (A character where two levels meet may take the other: the
 // boxes differ, the animation's under hardware skinning, the frame's under
 // the engine's.)
 TEST(LevelsOfDetailPicturesAcrossModes, HardwareDrawsAsTheEngine)
@@ -120,6 +136,13 @@ TEST(LevelsOfDetailPicturesAcrossModes, HardwareDrawsAsTheEngine)
 	const double share = shareOfTheCrowd(hardware.Frame, engine.Frame);
 	printf("hardware against engine with levels of detail: %.3f%% of the crowd's pixels\n", 100 * share);
 	EXPECT_LE(share, 0.01);
+	const CrowdFrame full = drawCrowd('1', false);
+	ASSERT_TRUE(full.Frame);
+	full.Frame->drop();
+	EXPECT_EQ(full.VertexMappings, hardware.VertexMappings);
+	EXPECT_EQ(std::vector<scene::E_HARDWARE_MAPPING>(hardware.IndexMappings.size(), scene::EHM_NEVER),
+		hardware.IndexMappings);
+	EXPECT_EQ(0u, hardware.VertexChanges);
 	hardware.Frame->drop();
 	engine.Frame->drop();
 }
