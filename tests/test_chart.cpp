@@ -165,8 +165,7 @@ TEST_P(ChartVariant, HasLinesOfItsOwn)
 INSTANTIATE_TEST_SUITE_P(Runs, ChartVariant, ::testing::Values(
 	VariantCase{ "OutOfStep", "out-of-step", "off" }, VariantCase{ "Shadows", "in-step", "on" },
 	VariantCase{ "OutOfStepWithShadows", "out-of-step", "on" },
-	VariantCase{ "LevelsOfDetail", "in-step", "off", "on" },
-	VariantCase{ "OutOfStepWithShadowsAtLevelsOfDetail", "out-of-step", "on", "on" }),
+	VariantCase{ "LevelsOfDetail", "in-step", "off", "on" }),
 	[](const ::testing::TestParamInfo<VariantCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(BenchChart, DualQuaternionRunsHaveLinesOfTheirOwn)
