@@ -4,10 +4,12 @@
 // and for the crowd out of step, where skinning on the CPU costs per character;
 // with --dual-quaternion, also hardware skinning that blends the joints as
 // dual quaternions (mode hardware-dq); with --shadows, also every run with the
-// demo's ground and stencil shadows (column shadows on).
+// demo's ground and stencil shadows (column shadows on); with --lod, also
+// every run with each character drawn at a level of detail chosen by its size
+// on the screen (column lod on).
 //
 //   hwskinbench [--frames N] [--warmup N] [--repeat N] [--sizes 42,168,672] [--out DIR] [--out-of-step]
-//               [--dual-quaternion] [--shadows] [--model FILE] [--animation NAME]
+//               [--dual-quaternion] [--shadows] [--lod] [--model FILE] [--animation NAME]
 //
 // Every run builds the demo's own scene in a fresh process (the skinning
 // callback lives as long as its process), holds the camera where it sees the
@@ -22,8 +24,8 @@
 // DIR/bench.csv, and every
 // mode leaves a screenshot DIR/<mode>-<lighting>-<characters>.png (the crowd
 // out of step: <mode>-<lighting>-<characters>-out-of-step.png; with shadows,
-// -shadows before .png) taken at the same moment, so the modes can be seen to
-// draw the same crowd.
+// -shadows before .png; at levels of detail, -lod before .png) taken at the
+// same moment, so the modes can be seen to draw the same crowd.
 // Run it in the demo's working directory (the build directory). With --model
 // the crowd is of that character, framed by its size (given more than once,
 // of those characters, a column each in turn, as in the demo); a file that
@@ -73,12 +75,13 @@ struct Crowd
 };
 const Crowd Crowds[] = { { "in-step", false }, { "out-of-step", true } };
 
-struct Shadowing
+// Shadows, and levels of detail: off, and on when asked for.
+struct Switch
 {
 	const char* Name;
 	bool On;
 };
-const Shadowing Shadowings[] = { { "off", false }, { "on", true } };
+const Switch OffAndOn[] = { { "off", false }, { "on", true } };
 
 // How long one measured run may take (seconds).
 const double RunSeconds = 900;
@@ -134,14 +137,16 @@ CrowdLayout layoutFor(u32 characters)
 
 // One measured run in this process; prints one result line for the parent,
 // or, when the run is not complete, a message and exit code 1.
-int runOne(SkinningMode mode, char lighting, const char* crowd, const char* shadows, u32 characters, u32 warmup,
-	u32 frames, const std::string& png, const std::string& animation, const std::vector<std::string>& models)
+int runOne(SkinningMode mode, char lighting, const char* crowd, const char* shadows, const char* lod,
+	u32 characters, u32 warmup, u32 frames, const std::string& png, const std::string& animation,
+	const std::vector<std::string>& models)
 {
 	RunOptions options;
 	options.DriverKey = '2';
 	options.LightingKey = lighting;
 	options.OutOfStep = strcmp(crowd, Crowds[1].Name) == 0;
-	options.Shadows = strcmp(shadows, Shadowings[1].Name) == 0;
+	options.Shadows = strcmp(shadows, OffAndOn[1].Name) == 0;
+	options.LevelsOfDetail = strcmp(lod, OffAndOn[1].Name) == 0;
 	options.Models = models;
 	options.Animation = animation;
 	options = askingFor(mode, options);
@@ -228,12 +233,12 @@ std::string endingOf(const ChildResult& child)
 
 // Runs one measurement in a fresh process of this program. A run that fails
 // says why on the console.
-Result measure(SkinningMode mode, const Lighting& lighting, const Crowd& crowd, const Shadowing& shadows,
-	u32 characters, u32 warmup, u32 frames, const std::string& png, const std::string& animation,
+Result measure(SkinningMode mode, const Lighting& lighting, const Crowd& crowd, const Switch& shadows,
+	const Switch& lod, u32 characters, u32 warmup, u32 frames, const std::string& png, const std::string& animation,
 	const std::vector<std::string>& models)
 {
 	std::vector<std::string> arguments = { thisProgram(), "--run", modeName(mode),
-		std::string(1, lighting.LightingKey), crowd.Name, shadows.Name, std::to_string(characters), std::to_string(warmup),
+		std::string(1, lighting.LightingKey), crowd.Name, shadows.Name, lod.Name, std::to_string(characters), std::to_string(warmup),
 		std::to_string(frames), png, animation };
 	arguments.insert(arguments.end(), models.begin(), models.end());
 	const ChildResult child = runChild(arguments, RunSeconds);
@@ -259,8 +264,8 @@ Result measure(SkinningMode mode, const Lighting& lighting, const Crowd& crowd, 
 	return result;
 }
 
-// One crowd size, lighting, crowd, shadowing and mode, with the results of
-// its runs.
+// One crowd size, lighting, crowd, shadowing, level of detail and mode, with
+// the results of its runs.
 struct Configuration
 {
 	u32 Size;
@@ -268,7 +273,8 @@ struct Configuration
 	SkinningMode Skinning;
 	const Lighting* Light;
 	const Crowd* Steps;
-	const Shadowing* Shadows;
+	const Switch* Shadows;
+	const Switch* Detail;
 	std::vector<Result> Results;
 };
 
@@ -325,19 +331,19 @@ int main(int argc, char** argv)
 	const int probed = hwskin::runProbeIfAsked(argc, argv);
 	if (probed >= 0)
 		return probed;
-	// --run MODE LIGHTING CROWD SHADOWS CHARACTERS WARMUP FRAMES PNG ANIMATION
-	// [MODEL...]: the models, if any, follow the run's settings.
+	// --run MODE LIGHTING CROWD SHADOWS LOD CHARACTERS WARMUP FRAMES PNG
+	// ANIMATION [MODEL...]: the models, if any, follow the run's settings.
 	SkinningMode runMode;
-	if (argc >= 11 && strcmp(argv[1], "--run") == 0 && modeNamed(argv[2], runMode) && atoi(argv[8]) > 0)
-		return runOne(runMode, argv[3][0], argv[4], argv[5], u32(atoi(argv[6])), u32(atoi(argv[7])),
-			u32(atoi(argv[8])), argv[9], argv[10], std::vector<std::string>(argv + 11, argv + argc));
+	if (argc >= 12 && strcmp(argv[1], "--run") == 0 && modeNamed(argv[2], runMode) && atoi(argv[9]) > 0)
+		return runOne(runMode, argv[3][0], argv[4], argv[5], argv[6], u32(atoi(argv[7])), u32(atoi(argv[8])),
+			u32(atoi(argv[9])), argv[10], argv[11], std::vector<std::string>(argv + 12, argv + argc));
 
 	u32 frames = 60, warmup = 10, repeat = 3;
 	std::vector<u32> sizes = { 42, 168, 672 };
 	std::string out = ".";
 	std::vector<std::string> models;
 	std::string animation;
-	u32 crowds = 1, shadowings = 1;
+	u32 crowds = 1, shadowings = 1, lods = 1;
 	bool dualQuaternion = false;
 	int i = 1;
 	for (; i < argc; ++i)
@@ -349,6 +355,8 @@ int main(int argc, char** argv)
 			dualQuaternion = true;
 		else if (strcmp(argv[i], "--shadows") == 0)
 			shadowings = 2;
+		else if (strcmp(argv[i], "--lod") == 0)
+			lods = 2;
 		else if (hasValue && strcmp(argv[i], "--frames") == 0)
 			frames = u32(atoi(argv[++i]));
 		else if (hasValue && strcmp(argv[i], "--warmup") == 0)
@@ -369,7 +377,7 @@ int main(int argc, char** argv)
 	if (i != argc || frames == 0 || repeat == 0 || sizes.empty())
 	{
 		fprintf(stderr, "usage: %s [--frames N] [--warmup N] [--repeat N] [--sizes 42,168,672] [--out DIR]"
-			" [--out-of-step] [--dual-quaternion] [--shadows] [--model FILE] [--animation NAME]\n", argv[0]);
+			" [--out-of-step] [--dual-quaternion] [--shadows] [--lod] [--model FILE] [--animation NAME]\n", argv[0]);
 		return 2;
 	}
 	hwskin::CopyFolder copies;
@@ -390,10 +398,11 @@ int main(int argc, char** argv)
 		for (const Lighting& lighting : Lightings)
 			for (u32 crowd = 0; crowd < crowds; ++crowd)
 				for (u32 shadowing = 0; shadowing < shadowings; ++shadowing)
-					for (SkinningMode mode : SkinningModes)
-						if (dualQuaternion || mode != SkinningMode::HardwareDualQuaternion)
-							configurations.push_back({ size, layoutFor(size).Columns * layoutFor(size).Rows, mode,
-								&lighting, &Crowds[crowd], &Shadowings[shadowing], {} });
+					for (u32 lod = 0; lod < lods; ++lod)
+						for (SkinningMode mode : SkinningModes)
+							if (dualQuaternion || mode != SkinningMode::HardwareDualQuaternion)
+								configurations.push_back({ size, layoutFor(size).Columns * layoutFor(size).Rows, mode,
+									&lighting, &Crowds[crowd], &OffAndOn[shadowing], &OffAndOn[lod], {} });
 
 	// Rounds over all configurations, so that a slow spell of the machine
 	// falls on every mode alike; the table shows each one's median.
@@ -404,26 +413,28 @@ int main(int argc, char** argv)
 		for (Configuration& c : configurations)
 		{
 			const char* name = modeName(c.Skinning);
-			fprintf(stderr, "[%u/%u] round %u: %s skinning, lighting %s, %u characters %s, shadows %s, %u + %u "
-				"frames...\n", ++run, runs, round, name, c.Light->Name, c.Characters, c.Steps->Name, c.Shadows->Name,
-				warmup, frames);
+			fprintf(stderr, "[%u/%u] round %u: %s skinning, lighting %s, %u characters %s, shadows %s, levels of "
+				"detail %s, %u + %u frames...\n", ++run, runs, round, name, c.Light->Name, c.Characters, c.Steps->Name,
+				c.Shadows->Name, c.Detail->Name, warmup, frames);
 			const std::string png = out + "/" + name + "-" + c.Light->Name + "-" + std::to_string(c.Characters)
-				+ (c.Steps->OutOfStep ? "-out-of-step" : "") + (c.Shadows->On ? "-shadows" : "") + ".png";
-			c.Results.push_back(measure(c.Skinning, *c.Light, *c.Steps, *c.Shadows, c.Size, warmup, frames, png,
-				animation, models));
+				+ (c.Steps->OutOfStep ? "-out-of-step" : "") + (c.Shadows->On ? "-shadows" : "")
+				+ (c.Detail->On ? "-lod" : "") + ".png";
+			c.Results.push_back(measure(c.Skinning, *c.Light, *c.Steps, *c.Shadows, *c.Detail, c.Size, warmup, frames,
+				png, animation, models));
 		}
 	}
 
-	fprintf(csv, "mode,drawn,lighting,crowd,shadows,characters,frames,seconds,fps,fps_min,fps_max,cpu_ms_per_frame,"
+	fprintf(csv, "mode,drawn,lighting,crowd,shadows,lod,characters,frames,seconds,fps,fps_min,fps_max,cpu_ms_per_frame,"
 		"minor_faults_per_frame,system_share,ratio_to_none\n");
-	printf("%-11s %-8s %-11s %-7s %10s %6s %8s %8s %15s %9s %9s %5s %8s\n", "mode", "lighting", "crowd", "shadows",
-		"characters", "frames", "seconds", "fps", "fps min-max", "cpu ms/f", "faults/f", "sys", "vs none");
+	printf("%-11s %-8s %-11s %-7s %-4s %10s %6s %8s %8s %15s %9s %9s %5s %8s\n", "mode", "lighting", "crowd",
+		"shadows", "lod", "characters", "frames", "seconds", "fps", "fps min-max", "cpu ms/f", "faults/f", "sys", "vs none");
 	bool allOk = true;
 	std::string warnings;
 	for (size_t c = 0; c < configurations.size(); ++c)
 	{
 		const Configuration& configuration = configurations[c];
-		// The unskinned run of the same size, lighting, crowd and shadowing ends each group of modes.
+		// The unskinned run of the same size, lighting, crowd, shadowing and
+		// level of detail ends each group of modes.
 		const size_t group = dualQuaternion ? 4 : 3;
 		const Result none = summarise(configurations[c - c % group + group - 1]).Median;
 		const Summary summary = summarise(configuration);
@@ -437,19 +448,20 @@ int main(int argc, char** argv)
 		const double system = r.CpuSeconds > 0 ? r.SystemSeconds / r.CpuSeconds : 0;
 		allOk = allOk && r.Ok && asked;
 		const std::string note = !r.Ok ? "  (failed)" : asked ? "" : "  (drawn by " + summary.Drawn + ")";
-		printf("%-11s %-8s %-11s %-7s %10u %6u %8.2f %8.2f %7.2f-%-7.2f %9.2f %9.0f %4.0f%% %8.2f%s\n", name,
+		printf("%-11s %-8s %-11s %-7s %-4s %10u %6u %8.2f %8.2f %7.2f-%-7.2f %9.2f %9.0f %4.0f%% %8.2f%s\n", name,
 			configuration.Light->Name, configuration.Steps->Name, configuration.Shadows->Name,
-			configuration.Characters, frames, r.Seconds, fps, slowest, fastest, cpuMs, faults, 100 * system, ratio,
+			configuration.Detail->Name, configuration.Characters, frames, r.Seconds, fps, slowest, fastest, cpuMs, faults, 100 * system, ratio,
 			note.c_str());
-		fprintf(csv, "%s,%s,%s,%s,%s,%u,%u,%.4f,%.3f,%.3f,%.3f,%.3f,%.1f,%.4f,%.4f\n", name,
+		fprintf(csv, "%s,%s,%s,%s,%s,%s,%u,%u,%.4f,%.3f,%.3f,%.3f,%.3f,%.1f,%.4f,%.4f\n", name,
 			summary.Drawn.c_str(), configuration.Light->Name, configuration.Steps->Name, configuration.Shadows->Name,
-			configuration.Characters, frames, r.Seconds, fps, slowest, fastest, cpuMs, faults, system, ratio);
+			configuration.Detail->Name, configuration.Characters, frames, r.Seconds, fps, slowest, fastest, cpuMs, faults, system, ratio);
 		if (r.Ok && summary.Slowest > (1 + SteadySpread) * summary.Fastest)
 		{
 			char line[256];
-			snprintf(line, sizeof line, "Warning: the rounds of %s, lighting %s, %u characters %s, shadows %s differ by "
-				"%.0f%% (%.2f to %.2f fps), more than %.0f%%: they were not measured in one steady state.\n", name,
-				configuration.Light->Name, configuration.Characters, configuration.Steps->Name, configuration.Shadows->Name,
+			snprintf(line, sizeof line, "Warning: the rounds of %s, lighting %s, %u characters %s, shadows %s, levels of "
+				"detail %s differ by %.0f%% (%.2f to %.2f fps), more than %.0f%%: they were not measured in one steady "
+				"state.\n", name, configuration.Light->Name, configuration.Characters, configuration.Steps->Name,
+				configuration.Shadows->Name, configuration.Detail->Name,
 				100 * (summary.Slowest / summary.Fastest - 1), slowest, fastest, 100 * SteadySpread);
 			warnings += line;
 		}

@@ -6,8 +6,9 @@
 # and lighting on side by side; NOTE (for example the machine) goes under the
 # title. Columns are found by their names in the header: mode, lighting,
 # characters and fps, and crowd when present, whose out-of-step runs get
-# dashed lines of their own beside the in-step ones, and shadows when
-# present, whose runs with shadows get dotted lines. A row whose drawn column
+# dashed lines of their own beside the in-step ones, shadows when present,
+# whose runs with shadows get dotted lines, and lod when present, whose runs
+# at levels of detail get thin lines. A row whose drawn column
 # names another skinning than its mode (the mode did not run) is left out,
 # with a note.
 set -euo pipefail
@@ -45,6 +46,7 @@ awk -F, -v work="$work" '
   {
     crowd = ("crowd" in column) ? $column["crowd"] : "in-step"
     if (("shadows" in column) && $column["shadows"] == "on") crowd = crowd "-shadows"
+    if (("lod" in column) && $column["lod"] == "on") crowd = crowd "-lod"
     file = work "/" $column["lighting"] "." $column["mode"] "." crowd ".dat"
     sorted = "sort -n > \"" file "\""
     print $column["characters"], $column["fps"] | sorted
@@ -69,21 +71,25 @@ sizes=$(sort -n "$work/sizes.txt" | paste -sd' ')
 smallest=${sizes%% *}
 largest=${sizes##* }
 
-# Each mode keeps its colour in both panels; out-of-step runs are dashed.
+# Each mode keeps its colour in both panels; out-of-step runs are dashed,
+# runs with shadows dotted, runs at levels of detail thin.
 declare -A colour=([hardware]="#1b9e77" [hardware-dq]="#e7298a" [engine]="#d95f02" [none]="#7570b3")
 panel() {
-  local lighting=$1 plots="" file mode crowd label dashes
+  local lighting=$1 plots="" file mode crowd lod label dashes width
   for mode in hardware hardware-dq engine none; do
     for crowd in in-step out-of-step in-step-shadows out-of-step-shadows; do
-      file=$work/$lighting.$mode.$crowd.dat
-      [ -e "$file" ] || continue
-      label=$mode dashes="dt 1 pt 7"
-      case $crowd in
-        out-of-step) label="$mode, out of step" dashes="dt 2 pt 6" ;;
-        in-step-shadows) label="$mode, shadows" dashes="dt 3 pt 5" ;;
-        out-of-step-shadows) label="$mode, out of step, shadows" dashes="dt 4 pt 4" ;;
-      esac
-      plots+="${plots:+, }'$file' using 1:2 with linespoints lc rgb '${colour[$mode]}' lw 2 ps 1.3 $dashes title '$label'"
+      for lod in "" -lod; do
+        file=$work/$lighting.$mode.$crowd$lod.dat
+        [ -e "$file" ] || continue
+        label=$mode dashes="dt 1 pt 7" width="lw 2"
+        case $crowd in
+          out-of-step) label="$mode, out of step" dashes="dt 2 pt 6" ;;
+          in-step-shadows) label="$mode, shadows" dashes="dt 3 pt 5" ;;
+          out-of-step-shadows) label="$mode, out of step, shadows" dashes="dt 4 pt 4" ;;
+        esac
+        [ -z "$lod" ] || label="$label, levels of detail" width="lw 1"
+        plots+="${plots:+, }'$file' using 1:2 with linespoints lc rgb '${colour[$mode]}' $width ps 1.3 $dashes title '$label'"
+      done
     done
   done
   echo "set title 'Lighting $lighting'"

@@ -3,7 +3,7 @@
 # directory, on a virtual display when there is no display, then draws its
 # table as a chart, bench.png beside bench.csv. Arguments go to the benchmark
 # (--frames N, --warmup N, --repeat N, --sizes 42,168,672, --out DIR,
-# --out-of-step, --dual-quaternion, --model FILE, --animation NAME; the
+# --out-of-step, --dual-quaternion, --lod, --model FILE, --animation NAME; the
 # default DIR is bench-out in the build directory, a model file is found
 # relative to where this script was run).
 set -euo pipefail

@@ -24,7 +24,7 @@
 
 namespace
 {
-const char* const Header = "mode,drawn,lighting,crowd,shadows,characters,frames,seconds,fps,fps_min,fps_max,cpu_ms_per_frame,"
+const char* const Header = "mode,drawn,lighting,crowd,shadows,lod,characters,frames,seconds,fps,fps_min,fps_max,cpu_ms_per_frame,"
 	"minor_faults_per_frame,system_share,ratio_to_none";
 
 // A quick run of the benchmark (42 characters, 3 frames, once) into a
@@ -62,11 +62,16 @@ protected:
 		return c < rows.at(row).size() ? rows[row][c] : "";
 	}
 
-	// The runs come lighting off, then on; in each, the groups of crowd and
-	// shadows in turn; in each, the modes, the unskinned one last and its own
-	// measure. Every run was drawn by the skinning it names, and reports what
-	// it cost.
-	using Group = std::pair<const char*, const char*>; // crowd, shadows
+	// The runs come lighting off, then on; in each, the groups of crowd,
+	// shadows and levels of detail in turn; in each, the modes, the unskinned
+	// one last and its own measure. Every run was drawn by the skinning it
+	// names, and reports what it cost.
+	struct Group
+	{
+		const char* Crowd;
+		const char* Shadows;
+		const char* Lod = "off";
+	};
 	void expectRunsInOrder(const std::vector<const char*>& modes, const std::vector<Group>& crowds)
 	{
 		ASSERT_EQ(1 + 2 * modes.size() * crowds.size(), rows.size()) << "a header and every run";
@@ -79,8 +84,9 @@ protected:
 			EXPECT_EQ(mode, cell(r, "mode"));
 			EXPECT_EQ(mode, cell(r, "drawn"));
 			EXPECT_EQ(group < crowds.size() ? "off" : "on", cell(r, "lighting"));
-			EXPECT_EQ(crowds[group % crowds.size()].first, cell(r, "crowd"));
-			EXPECT_EQ(crowds[group % crowds.size()].second, cell(r, "shadows"));
+			EXPECT_EQ(crowds[group % crowds.size()].Crowd, cell(r, "crowd"));
+			EXPECT_EQ(crowds[group % crowds.size()].Shadows, cell(r, "shadows"));
+			EXPECT_EQ(crowds[group % crowds.size()].Lod, cell(r, "lod"));
 			EXPECT_EQ(characters, cell(r, "characters"));
 			EXPECT_EQ("3", cell(r, "frames"));
 			// With the heap kept, a frame may fault in nothing and take no
@@ -96,9 +102,10 @@ protected:
 			{
 				EXPECT_EQ("1.0000", cell(r, "ratio_to_none")) << "the unskinned run is its own measure";
 			}
-			// The table's row begins with the mode, its lighting, crowd and shadows.
+			// The table's row begins with the mode, its lighting, crowd, shadows
+			// and levels of detail.
 			EXPECT_TRUE(std::regex_search(table, std::regex("\n" + mode + " +" + cell(r, "lighting") + " +"
-				+ cell(r, "crowd") + " +" + cell(r, "shadows") + " +" + characters + " +3 ")))
+				+ cell(r, "crowd") + " +" + cell(r, "shadows") + " +" + cell(r, "lod") + " +" + characters + " +3 ")))
 				<< table;
 		}
 		EXPECT_EQ(std::string::npos, table.find("(drawn by")) << table;
@@ -205,6 +212,28 @@ TEST_F(Benchmark, ShadowsAddTheirOwnRowsAndScreenshots)
 	}
 }
 
+// With --lod, each group of runs comes again with levels of detail, in rows
+// of their own, and their screenshots (named with lod) show the crowd as at
+// full detail but for a few silhouette pixels.
+TEST_F(Benchmark, LevelsOfDetailAddTheirOwnRowsAndScreenshots)
+{
+	EXPECT_EQ(0, run("--lod")) << table;
+	expectRunsInOrder({ "hardware", "engine", "none" }, { { "in-step", "off", "off" }, { "in-step", "off", "on" } });
+
+	for (const char* mode : { "hardware", "engine", "none" })
+	{
+		SCOPED_TRACE(mode);
+		const std::string prefix = out + "/" + mode + "-off-42";
+		irr::video::IImage* full = loadImage(prefix + ".png");
+		irr::video::IImage* levelled = loadImage(prefix + "-lod.png");
+		ASSERT_TRUE(full && levelled);
+		EXPECT_GT(differingFraction(full, levelled, 0), 0) << "drawn at levels of detail";
+		EXPECT_LT(differingFraction(full, levelled, 24), 0.02 * fractionNotColour(full, ClearColour, 8));
+		full->drop();
+		levelled->drop();
+	}
+}
+
 namespace
 {
 long pagesFaultedIn()
@@ -262,7 +291,7 @@ TEST(HeapChurn, AFrameOfALargeCrowdFaultsInFewPages)
 	{
 		SCOPED_TRACE(mode);
 		const Ended run = runCommand(buildDirectory(), std::string("./hwskinbench --run ") + mode
-			+ " 2 out-of-step off 672 2 " + std::to_string(frames) + " " + out.file("still.png").string() + " ''");
+			+ " 2 out-of-step off off 672 2 " + std::to_string(frames) + " " + out.file("still.png").string() + " ''");
 		double seconds = 0, cpu = 0, system = 0, faults = -1;
 		const size_t result = run.Output.find("RESULT");
 		ASSERT_NE(std::string::npos, result) << run.Output;
@@ -330,7 +359,7 @@ TEST(BenchmarkRun, FailsWhenItsScreenshotCannotBeWritten)
 {
 	TemporaryDirectory out;
 	const std::string png = out.path() + "/no-such-folder/hardware-off-1.png";
-	const Ended run = runCommand(buildDirectory(), "./hwskinbench --run hardware 2 in-step off 1 0 1 " + png + " ''");
+	const Ended run = runCommand(buildDirectory(), "./hwskinbench --run hardware 2 in-step off off 1 0 1 " + png + " ''");
 	EXPECT_EQ(1, run.ExitCode) << run.Output;
 	EXPECT_NE(std::string::npos, run.Output.find("The screenshot " + png + " could not be written.\n")) << run.Output;
 }

@@ -22,6 +22,7 @@ struct BenchRun
 	double Fps;
 	std::string Drawn = ""; // the skinning that drew the run; empty: its mode
 	std::string Shadows = "off";
+	std::string Lod = "off";
 };
 
 const std::vector<std::string> Columns = { "mode", "lighting", "characters", "frames", "seconds", "fps",
@@ -29,7 +30,7 @@ const std::vector<std::string> Columns = { "mode", "lighting", "characters", "fr
 const std::vector<std::string> ColumnsWithCrowd = { "mode", "lighting", "crowd", "characters", "frames",
 	"seconds", "fps", "cpu_ms_per_frame", "ratio_to_none" };
 // The benchmark's table as it is written now.
-const std::vector<std::string> AllColumns = { "mode", "drawn", "lighting", "crowd", "shadows", "characters", "frames",
+const std::vector<std::string> AllColumns = { "mode", "drawn", "lighting", "crowd", "shadows", "lod", "characters", "frames",
 	"seconds", "fps", "fps_min", "fps_max", "cpu_ms_per_frame", "minor_faults_per_frame", "system_share",
 	"ratio_to_none" };
 
@@ -64,6 +65,8 @@ std::string cell(const BenchRun& run, const std::string& column)
 		return run.Drawn.empty() ? run.Mode : run.Drawn;
 	if (column == "shadows")
 		return run.Shadows;
+	if (column == "lod")
+		return run.Lod;
 	return "1";
 }
 
@@ -128,13 +131,15 @@ TEST_F(BenchChart, ReadsTheColumnsByName)
 	}
 }
 
-// Runs of another crowd or with shadows, as fast as the in-step ones without:
-// folded into those lines they would leave the chart as it was.
+// Runs of another crowd, with shadows or at levels of detail, as fast as the
+// in-step ones without: folded into those lines they would leave the chart
+// as it was.
 struct VariantCase
 {
 	const char* Name;
 	const char* Crowd;
 	const char* Shadows;
+	const char* Lod = "off";
 };
 
 class ChartVariant : public BenchChart, public ::testing::WithParamInterface<VariantCase>
@@ -149,6 +154,7 @@ TEST_P(ChartVariant, HasLinesOfItsOwn)
 	{
 		run.Crowd = GetParam().Crowd;
 		run.Shadows = GetParam().Shadows;
+		run.Lod = GetParam().Lod;
 		runs.push_back(run);
 	}
 	irr::video::IImage* both = chart("both", AllColumns, runs);
@@ -158,7 +164,8 @@ TEST_P(ChartVariant, HasLinesOfItsOwn)
 
 INSTANTIATE_TEST_SUITE_P(Runs, ChartVariant, ::testing::Values(
 	VariantCase{ "OutOfStep", "out-of-step", "off" }, VariantCase{ "Shadows", "in-step", "on" },
-	VariantCase{ "OutOfStepWithShadows", "out-of-step", "on" }),
+	VariantCase{ "OutOfStepWithShadows", "out-of-step", "on" },
+	VariantCase{ "LevelsOfDetail", "in-step", "off", "on" }),
 	[](const ::testing::TestParamInfo<VariantCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(BenchChart, DualQuaternionRunsHaveLinesOfTheirOwn)

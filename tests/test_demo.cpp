@@ -348,6 +348,7 @@ struct CommandLineCase : NamedCase
 	std::vector<std::string> Models = {};
 	bool DualQuaternion = false;
 	bool Shadows = false;
+	bool LevelsOfDetail = false;
 };
 
 class CommandLine : public ::testing::TestWithParam<CommandLineCase>
@@ -369,6 +370,7 @@ TEST_P(CommandLine, SetsTheCrowdOrEndsTheProgram)
 	EXPECT_EQ(c.Models, options.Models);
 	EXPECT_EQ(c.DualQuaternion, options.DualQuaternion);
 	EXPECT_EQ(c.Shadows, options.Shadows);
+	EXPECT_EQ(c.LevelsOfDetail, options.LevelsOfDetail);
 	EXPECT_EQ(c.Out, out.str());
 	EXPECT_EQ(c.Err, err.str());
 	// The dialogue's answers, which come before or after it, are left alone.
@@ -397,12 +399,15 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::Values(
 		"", "", { "a.x" }, true },
 	CommandLineCase{ "DualQuaternionBeforeAnUnknownOne", { "--dual-quaternion", "--quaternion" }, 2, false, "",
 		std::string("Unknown option \"--quaternion\".\n") + CommandLineUsage, {}, true },
-	CommandLineCase{ "Shadows", { "--shadows", "--out-of-step" }, -1, true, "", "", {}, false, true }),
+	CommandLineCase{ "Shadows", { "--shadows", "--out-of-step" }, -1, true, "", "", {}, false, true },
+	CommandLineCase{ "LevelsOfDetail", { "--lod" }, -1, false, "", "", {}, false, false, true },
+	CommandLineCase{ "LevelsOfDetailWithTheOthers", { "--out-of-step", "--lod", "--shadows" }, -1, true, "", "", {}, false,
+		true, true }),
 	caseName<CommandLineCase>);
 
 TEST(Usage, ListsEveryOption)
 {
-	for (const char* option : { "--model FILE", "--out-of-step", "--dual-quaternion", "--shadows", "--help" })
+	for (const char* option : { "--model FILE", "--out-of-step", "--dual-quaternion", "--shadows", "--lod", "--help" })
 		EXPECT_NE(std::string::npos, std::string(CommandLineUsage).find(option)) << option;
 }
 

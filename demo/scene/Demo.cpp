@@ -2,6 +2,7 @@
 
 #include <hwskin/GltfLoader.h>
 #include <hwskin/HWSkinCB.h>
+#include <hwskin/LevelOfDetail.h>
 #include <hwskin/SafeLoad.h>
 
 #include <cmath>
@@ -139,6 +140,10 @@ scene::IAnimatedMeshSceneNode* addCharacter(IrrlichtDevice* device, const RunOpt
 		printf("Hardware skinning blends the joints %s.\n",
 			skinning->blendsDualQuaternions() ? "as dual quaternions" : "linearly");
 	}
+	// After the attach, which prepares the buffers the levels are made from;
+	// the clones choose their own levels.
+	if (options.LevelsOfDetail && skinned)
+		hwskin::drawAtLevelsOfDetail(node);
 	return node;
 }
 

@@ -22,4 +22,5 @@ struct RunOptions
 	// What messages call the models: the files the user named; empty: Models.
 	std::vector<std::string> ModelNames = {};
 	bool Shadows = false; // a ground, and the characters' stencil shadows from one light
+	bool LevelsOfDetail = false; // each character drawn at a level of detail chosen by its size on the screen
 };

@@ -1,0 +1,212 @@
+#include "DrawnLevels.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string_view>
+
+using namespace irr;
+
+namespace hwskin
+{
+NodeLevels::NodeLevels(scene::ISceneManager* scene, std::vector<f32> errors) : Scene(scene), Errors(std::move(errors))
+{
+}
+
+void NodeLevels::animated(const scene::ISceneNode* node, LevelOfDetail* chooser)
+{
+	Animated[node] = chooser;
+}
+
+void NodeLevels::forget(const scene::ISceneNode* node)
+{
+	Animated.erase(node);
+}
+
+size_t NodeLevels::PlacementHash::operator()(const Placement& placement) const
+{
+	return std::hash<std::string_view>()(
+		std::string_view(reinterpret_cast<const char*>(placement.data()), sizeof(Placement)));
+}
+
+NodeLevels::Placement NodeLevels::placementOf(const core::matrix4& transformation)
+{
+	Placement placement;
+	// A zero's sign may change in the engine's product with an identity.
+	for (u32 i = 0; i < 16; ++i)
+		placement[i] = transformation[i] + 0.f;
+	return placement;
+}
+
+u32 NodeLevels::levelDrawn(const core::matrix4& bufferTransformation) const
+{
+	const scene::E_SCENE_NODE_RENDER_PASS pass = Scene->getSceneNodeRenderPass();
+	if ((pass != scene::ESNRP_SOLID && pass != scene::ESNRP_TRANSPARENT && pass != scene::ESNRP_TRANSPARENT_EFFECT
+			&& pass != scene::ESNRP_SHADOW)
+		|| !bufferTransformation.isIdentity())
+		return 0;
+	video::IVideoDriver* driver = Scene->getVideoDriver();
+	const scene::ICameraSceneNode* camera = Scene->getActiveCamera();
+	if (!Animated.empty() && camera)
+	{
+		ByPlacement.clear();
+		const u32 height = driver->getCurrentRenderTargetSize().Height;
+		for (const auto& node : Animated)
+			ByPlacement[placementOf(node.first->getAbsoluteTransformation())] =
+				node.second->update(pixelsPerUnit(node.first, camera, height));
+		Animated.clear();
+	}
+	const auto found = ByPlacement.find(placementOf(driver->getTransform(video::ETS_WORLD)));
+	return found == ByPlacement.end() ? 0 : found->second;
+}
+
+namespace
+{
+// Tells the node's levels that it is drawn this frame, and keeps its
+// chooser.
+class LevelAnimator : public scene::ISceneNodeAnimator
+{
+public:
+	LevelAnimator(NodeLevels* levels, const LevelOfDetail::Settings& settings)
+		: Levels(levels), Settings(settings), Chooser(levels->errors(), settings)
+	{
+		Levels->grab();
+	}
+
+	~LevelAnimator() override
+	{
+		if (Node)
+			Levels->forget(Node);
+		Levels->drop();
+	}
+
+	void animateNode(scene::ISceneNode* node, u32) override
+	{
+		Node = node;
+		Levels->animated(node, &Chooser);
+	}
+
+	scene::ISceneNodeAnimator* createClone(scene::ISceneNode*, scene::ISceneManager*) override
+	{
+		return new LevelAnimator(Levels, Settings);
+	}
+
+	u32 level() const { return Chooser.level(); }
+
+private:
+	NodeLevels* Levels;
+	LevelOfDetail::Settings Settings;
+	LevelOfDetail Chooser;
+	const scene::ISceneNode* Node = nullptr;
+};
+
+LevelAnimator* levelAnimatorOf(scene::ISceneNode* node)
+{
+	for (scene::ISceneNodeAnimator* animator : node->getAnimators())
+		if (LevelAnimator* levels = dynamic_cast<LevelAnimator*>(animator))
+			return levels;
+	return nullptr;
+}
+
+// The mesh's node levels, its buffers replaced by levelled ones the first
+// time.
+NodeLevels* nodeLevelsOf(scene::ISkinnedMesh* mesh, scene::ISceneManager* scene)
+{
+	core::array<scene::SSkinMeshBuffer*>& buffers = mesh->getMeshBuffers();
+	if (buffers.empty())
+		return nullptr;
+	if (const LevelledBuffer* levelled = dynamic_cast<const LevelledBuffer*>(buffers[0]))
+		return levelled->nodeLevels();
+
+	std::vector<std::vector<DetailLevel>> levels = levelsOfDetail(mesh);
+	// A level of the mesh is each buffer's level of that number, or its
+	// coarsest: its error is the largest of theirs.
+	std::vector<f32> errors;
+	for (const std::vector<DetailLevel>& bufferLevels : levels)
+		for (size_t l = 0; l < bufferLevels.size(); ++l)
+		{
+			if (errors.size() <= l)
+				errors.resize(l + 1, 0.f);
+			errors[l] = std::max(errors[l], bufferLevels[l].Error);
+		}
+	for (size_t l = 1; l < errors.size(); ++l)
+		errors[l] = std::max(errors[l], errors[l - 1]);
+	NodeLevels* nodes = new NodeLevels(scene, errors);
+	for (u32 b = 0; b < buffers.size(); ++b)
+	{
+		scene::SSkinMeshBuffer* source = buffers[b];
+		buffers[b] = new LevelledBuffer(*source, std::move(levels[b]), nodes);
+		scene->getVideoDriver()->removeHardwareBuffer(source);
+		source->drop();
+	}
+	nodes->drop();
+	return static_cast<LevelledBuffer*>(buffers[0])->nodeLevels();
+}
+} // namespace
+
+bool drawAtLevelsOfDetail(scene::IAnimatedMeshSceneNode* node, const LevelOfDetail::Settings& settings)
+{
+	scene::IAnimatedMesh* mesh = node->getMesh();
+	if (!mesh || mesh->getMeshType() != scene::EAMT_SKINNED)
+		return false;
+	NodeLevels* levels = nodeLevelsOf(static_cast<scene::ISkinnedMesh*>(mesh), node->getSceneManager());
+	if (!levels)
+		return false;
+	if (!levelAnimatorOf(node))
+	{
+		LevelAnimator* animator = new LevelAnimator(levels, settings);
+		node->addAnimator(animator);
+		animator->drop();
+	}
+	return true;
+}
+
+u32 levelChosen(scene::IAnimatedMeshSceneNode* node)
+{
+	const LevelAnimator* animator = levelAnimatorOf(node);
+	return animator ? animator->level() : 0;
+}
+
+LevelledBuffer::LevelledBuffer(const scene::SSkinMeshBuffer& source, std::vector<DetailLevel> levels, NodeLevels* nodes)
+	: SSkinMeshBuffer(source.VertexType), Levels(std::move(levels)), Nodes(nodes)
+{
+	Nodes->grab();
+	Vertices_Tangents = source.Vertices_Tangents;
+	Vertices_2TCoords = source.Vertices_2TCoords;
+	Vertices_Standard = source.Vertices_Standard;
+	Indices = source.Indices;
+	Transformation = source.Transformation;
+	Material = source.Material;
+	BoundingBox = source.BoundingBox;
+	BoundingBoxNeedsRecalculated = source.BoundingBoxNeedsRecalculated;
+	// The vertices keep their buffer object; the indices of a level come
+	// from memory, as a buffer object of indices holds one level only.
+	MappingHint_Vertex = source.MappingHint_Vertex;
+	MappingHint_Index = scene::EHM_NEVER;
+}
+
+LevelledBuffer::~LevelledBuffer()
+{
+	Nodes->drop();
+}
+
+const std::vector<u16>* LevelledBuffer::drawnIndices() const
+{
+	if (Levels.empty())
+		return nullptr;
+	const u32 level = std::min(Nodes->levelDrawn(Transformation), u32(Levels.size()));
+	return level ? &Levels[level - 1].Indices : nullptr;
+}
+
+const u16* LevelledBuffer::getIndices() const
+{
+	const std::vector<u16>* drawn = drawnIndices();
+	return drawn ? drawn->data() : SSkinMeshBuffer::getIndices();
+}
+
+u32 LevelledBuffer::getIndexCount() const
+{
+	const std::vector<u16>* drawn = drawnIndices();
+	return drawn ? u32(drawn->size()) : SSkinMeshBuffer::getIndexCount();
+}
+} // namespace hwskin

@@ -1,0 +1,85 @@
+// Drawing each node of a shared skinned mesh at a level of detail of its own.
+//
+// The engine draws every node showing a mesh from the mesh's own buffers,
+// and asks a buffer for its indices as it draws it, right after setting the
+// node's world transformation. So each buffer is replaced by a LevelledBuffer
+// with the same vertices, which answers with the level chosen for the node
+// whose transformation the driver holds. The vertices stay where they were:
+// with hardware skinning their buffer object is shared by every level, and
+// only the indices, which are taken from the program's memory, differ.
+#pragma once
+
+#include <hwskin/LevelOfDetail.h>
+
+#include "LevelsOfDetail.h"
+
+#include <irrlicht.h>
+
+#include <array>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+namespace hwskin
+{
+// The levels of the nodes of one mesh, chosen at the first draw of a frame,
+// when the camera and the nodes stand where they are drawn.
+class NodeLevels : public virtual irr::IReferenceCounted
+{
+public:
+	// `errors`: each level's error beyond full detail, finest first. The
+	// scene manager is not grabbed: its mesh cache holds the mesh.
+	NodeLevels(irr::scene::ISceneManager* scene, std::vector<irr::f32> errors);
+
+	const std::vector<irr::f32>& errors() const { return Errors; }
+
+	// The node is drawn this frame (its animators ran) and chooses with
+	// `chooser`, which it keeps; forget it before the chooser goes.
+	void animated(const irr::scene::ISceneNode* node, LevelOfDetail* chooser);
+	void forget(const irr::scene::ISceneNode* node);
+
+	// The level of the node the driver draws now: 0 outside a scene pass,
+	// for a buffer placed by a transformation of its own, and for a node
+	// whose animators did not run (or that was moved after them).
+	irr::u32 levelDrawn(const irr::core::matrix4& bufferTransformation) const;
+
+private:
+	using Placement = std::array<irr::f32, 16>;
+	struct PlacementHash
+	{
+		size_t operator()(const Placement& placement) const;
+	};
+	static Placement placementOf(const irr::core::matrix4& transformation);
+
+	irr::scene::ISceneManager* Scene;
+	std::vector<irr::f32> Errors;
+	// The nodes animated since the levels were last chosen.
+	mutable std::map<const irr::scene::ISceneNode*, LevelOfDetail*> Animated;
+	// The chosen levels by the nodes' world transformations.
+	mutable std::unordered_map<Placement, irr::u32, PlacementHash> ByPlacement;
+};
+
+// A mesh buffer whose indices are those of the level of the node drawn.
+class LevelledBuffer : public irr::scene::SSkinMeshBuffer
+{
+public:
+	// Takes over the source's vertices, indices, material, box and
+	// transformation; `levels` are its coarser index lists, finest first.
+	LevelledBuffer(const irr::scene::SSkinMeshBuffer& source, std::vector<DetailLevel> levels, NodeLevels* nodes);
+	~LevelledBuffer() override;
+
+	// The drawn level's indices (full detail's for a writer, through the
+	// indices that are not const).
+	const irr::u16* getIndices() const override;
+	irr::u16* getIndices() override { return SSkinMeshBuffer::getIndices(); }
+	irr::u32 getIndexCount() const override;
+
+	NodeLevels* nodeLevels() const { return Nodes; }
+
+private:
+	const std::vector<irr::u16>* drawnIndices() const;
+
+	std::vector<DetailLevel> Levels;
+	NodeLevels* Nodes;
+};
+} // namespace hwskin

@@ -1,0 +1,53 @@
+// Levels of detail that keep a skin whole: coarser triangle lists over a
+// buffer's own vertices, made with meshoptimizer's simplifier so that no two
+// vertices that the joints move differently are merged, unless a triangle
+// of full detail already joins them. Posed far from the bind pose, a limb
+// then bends as at full detail and does not tear away from its neighbour.
+#pragma once
+
+#include <irrlicht.h>
+
+#include <vector>
+
+namespace hwskin
+{
+// One level of a buffer: its triangles, as indices into the buffer's
+// vertices, and how far its surface lies from full detail's at most (in the
+// model's units, in the bind pose, as the simplifier measures it).
+struct DetailLevel
+{
+	std::vector<irr::u16> Indices;
+	irr::f32 Error = 0;
+};
+
+// The strongest joint of a vertex that no joint pulls.
+const irr::u32 NoJoint = ~0u;
+
+// Up to three levels coarser than the given triangles, each with fewer
+// triangles than the one before, coarsest last; fewer when the buffer has
+// too few triangles to lose. `moves` gives each vertex a class: vertices of
+// one class move alike in every pose. The triangles are grouped by the set
+// of their corners' classes and each group is simplified by itself with its
+// border locked: a vertex that two groups share never moves, and a vertex
+// moves only onto one of its own group. Open borders stay where they are,
+// and texture seams are kept (meshoptimizer moves a seam's vertices only
+// along it). `modelSize` scales the errors allowed. Degenerate triangles are
+// left out; a buffer with an index beyond its vertices gets no levels.
+std::vector<DetailLevel> simplifyKeepingJoints(const std::vector<irr::core::vector3df>& positions,
+	const std::vector<irr::u16>& indices, const std::vector<irr::u32>& moves, irr::f32 modelSize);
+
+// Each vertex's strongest joint, buffer by buffer (NoJoint for a vertex no
+// joint pulls; of equally strong joints, the first).
+std::vector<std::vector<irr::u32>> strongestJointsOf(irr::scene::ISkinnedMesh* mesh);
+
+// Each vertex's class of movement, buffer by buffer: vertices of the same
+// strongest joint, pulled by the same joints with weights that round to the
+// same eighths, share one. So triangles grouped by class are grouped by
+// strongest joint too, and the blended rings around a bend, which the bind
+// pose may show straight, keep their own classes and stay.
+std::vector<std::vector<irr::u32>> movementClassesOf(irr::scene::ISkinnedMesh* mesh);
+
+// The levels of every buffer of a skinned mesh (16-bit indices; a buffer of
+// 32-bit indices gets none), its size taken from its bounding box.
+std::vector<std::vector<DetailLevel>> levelsOfDetail(irr::scene::ISkinnedMesh* mesh);
+} // namespace hwskin
