@@ -286,7 +286,9 @@ TEST(HeapChurn, AFrameOfALargeCrowdFaultsInFewPages)
 	GTEST_SKIP() << "AddressSanitizer's allocator maps and unmaps large blocks by its own rules";
 #endif
 	TemporaryDirectory out;
-	const unsigned frames = 6;
+	// Enough frames that the one or two blocks beyond what the heap takes
+	// (32 MB, mapped anew: 9,100 pages each) stay well within the bound.
+	const unsigned frames = 12;
 	for (const char* mode : { "hardware", "engine", "none" })
 	{
 		SCOPED_TRACE(mode);
@@ -299,8 +301,9 @@ TEST(HeapChurn, AFrameOfALargeCrowdFaultsInFewPages)
 			<< run.Output;
 		// Measured over 3 frames: 6,000 to 48,000 a frame with the heap given
 		// back (or none, when glibc happened to raise its thresholds early);
-		// none kept, or 9,000 once, when a block beyond what the heap takes
-		// (32 MB) is first made.
+		// none kept, or 9,000 once or twice, when a block beyond what the heap
+		// takes (32 MB) is made (seen on a busy machine: 0, 9,128 or 18,295
+		// over 6 frames).
 		EXPECT_LT(faults / frames, 3000) << run.Output;
 	}
 }
