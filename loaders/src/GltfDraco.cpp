@@ -78,7 +78,12 @@ bool DracoPrimitive::decodeStream(size_t viewIndex)
 	{
 		auto result = decoder.DecodeMeshFromBuffer(&stream);
 		if (!result.ok())
-			return fail("has Draco data that cannot be decoded (" + result.status().error_msg_string() + ")");
+		{
+			std::string why = result.status().error_msg_string();
+			while (!why.empty() && why.back() == '.')
+				why.pop_back();
+			return fail("has Draco data that cannot be decoded (" + why + ")");
+		}
 		Mesh = std::move(result).value();
 	}
 	catch (const std::bad_alloc&)
