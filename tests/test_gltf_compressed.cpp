@@ -189,7 +189,7 @@ TEST_P(CompressedReference, IsDrawnAsThePlainFileAndHardwareAsTheEngine)
 		ASSERT_TRUE(plain && engine && hardware);
 		const std::string name = std::string(GetParam().Name) + "-frame" + std::to_string(int(frame));
 		EXPECT_GT(fractionNotColour(engine, ClearColour, 8), 0.03) << name << ": the figure is drawn";
-		EXPECT_LT(differingFraction(plain, engine, Tolerance), 0.01) << name << ": as the plain file";
+		EXPECT_LT(differingFraction(plain, engine, Tolerance), 0.002) << name << ": as the plain file";
 		EXPECT_LT(differingFraction(hardware, engine, Tolerance), 0.002) << name << ": hardware as the engine";
 		keepPicture(plain, name + "-plain");
 		keepPicture(engine, name + "-engine");
