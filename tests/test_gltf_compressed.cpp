@@ -397,3 +397,32 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedCompressed, ::testing::Values(
 		[](Glb& glb) { accessorOf(glb.Json, "indices")["count"] = 3; },
 		"has Draco triangles of another count than its indices" }),
 	caseName<DamageCase>);
+
+// The fuzzer's seeds of compressed files (scripts/fuzz.sh runs this with
+// GLTF_SEED_DIR set): each loads.
+TEST(CompressedSeeds, FuzzSeedsLoad)
+{
+	TemporaryDirectory directory;
+	const char* given = getenv("GLTF_SEED_DIR");
+	const fs::path seeds = given ? fs::path(given) : fs::path(directory.path());
+	const fs::path plain = directory.file("figure.glb");
+	ASSERT_TRUE(gltf::write(figure::swayingTube(figure::Options()), gltf::Options(), plain.string()));
+	IrrlichtDevice* device = createDevice(video::EDT_NULL);
+	device->getLogger()->setLogLevel(ELL_NONE);
+	registerGltfLoader(device->getSceneManager(), "");
+	std::string missing;
+	for (const ReferenceCase& c : { PackMeshopt, TransformDraco,
+			 ReferenceCase{ { "GltfpackQuantized" }, Tool::Gltfpack, "", "KHR_mesh_quantization" },
+			 ReferenceCase{ { "TransformMeshopt" }, Tool::GltfTransform, "meshopt", "EXT_meshopt_compression" } })
+	{
+		const fs::path seed = seeds / (std::string("compressed-") + c.Name + ".glb");
+		if (!makeReference(c, plain, seed, missing))
+			continue;
+		scene::IAnimatedMesh* mesh = 0;
+		const std::string errors = errorsOf([&] { mesh = device->getSceneManager()->getMesh(seed.string().c_str()); });
+		EXPECT_TRUE(mesh) << seed << errors;
+	}
+	device->drop();
+	if (!missing.empty())
+		GTEST_SKIP() << "only gltfpack's seeds are written: " << missing;
+}
