@@ -137,16 +137,20 @@ bool DracoPrimitive::copyAttribute(const std::string& attribute, int accessor, s
 	const size_t elementBytes = size_t(components) * size_t(componentBytes);
 	if (!claim(accessor, points, elementBytes))
 		return false;
-	// Each point's value, checked to lie in the attribute's decoded values.
+	// Each point's value, checked to lie in the attribute's decoded values;
+	// Draco's map from points to values is not checked by Draco itself.
+	const std::string outside = "has Draco attribute " + std::to_string(id) + " with values outside its data";
 	const size_t stride = size_t(source->byte_stride());
 	const size_t held = source->buffer() ? source->buffer()->data_size() : 0;
+	if (stride < elementBytes || (!source->is_mapping_identity() && source->indices_map_size() < points))
+		return fail(outside);
 	std::vector<unsigned char> bytes(points * elementBytes);
 	for (size_t p = 0; p < points; ++p)
 	{
 		const size_t value = size_t(source->mapped_index(draco::PointIndex(uint32_t(p))).value());
 		const size_t at = size_t(source->byte_offset()) + value * stride;
-		if (stride < elementBytes || value >= source->size() || at > held || elementBytes > held - at)
-			return fail("has Draco attribute " + std::to_string(id) + " with values outside its data");
+		if (value >= source->size() || at > held || elementBytes > held - at)
+			return fail(outside);
 		memcpy(&bytes[p * elementBytes], source->buffer()->data() + at, elementBytes);
 	}
 	pointAt(accessor, std::move(bytes));
