@@ -117,7 +117,7 @@ void writeGlb(const fs::path& file, const Glb& glb)
 			+ glb.Rest);
 }
 
-bool requires(const nlohmann::json& json, const std::string& extension)
+bool requiresExtension(const nlohmann::json& json, const std::string& extension)
 {
 	const auto required = json.find("extensionsRequired");
 	return required != json.end() && std::find(required->begin(), required->end(), extension) != required->end();
@@ -174,7 +174,7 @@ protected:
 // The reference truly is compressed or quantized: it requires the extension.
 TEST_P(CompressedReference, RequiresItsExtension)
 {
-	EXPECT_TRUE(requires(readGlb(Compressed).Json, GetParam().Extension)) << readGlb(Compressed).Json.dump();
+	EXPECT_TRUE(requiresExtension(readGlb(Compressed).Json, GetParam().Extension)) << readGlb(Compressed).Json.dump();
 }
 
 TEST_P(CompressedReference, IsDrawnAsThePlainFileAndHardwareAsTheEngine)
