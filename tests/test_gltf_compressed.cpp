@@ -12,7 +12,6 @@
 #include "GltfWriter.h"
 #include "StillFrame.h"
 #include "support/Cases.h"
-#include "support/Console.h"
 #include "support/DemoProcess.h"
 #include "support/Pictures.h"
 #include "support/TemporaryDirectory.h"
@@ -242,8 +241,8 @@ TEST_P(CompressedReference, SkinsToThePlainFilesPositionsAndNormals)
 			f32 nearest = 1e30f, closest = -1;
 			for (const video::S3DVertex& candidate : original)
 				nearest = std::min(nearest, candidate.Pos.getDistanceFrom(vertex.Pos));
-			// Directions: the engine's skinning keeps a joint's scale in the
-			// normals (gltfpack's inverse bind matrices scale its integers).
+			// Directions: a normal blended by the engine's skinning is not
+			// made unit length again.
 			const core::vector3df normal = core::vector3df(vertex.Normal).normalize();
 			for (const video::S3DVertex& candidate : original)
 				if (candidate.Pos.getDistanceFrom(vertex.Pos) <= nearest + near)
@@ -308,7 +307,8 @@ protected:
 	{
 		Device = createDevice(video::EDT_NULL);
 		Device->getLogger()->setLogLevel(ELL_NONE);
-		registerGltfLoader(Device->getSceneManager(), "");
+		registerGltfLoader(Device->getSceneManager(), "",
+			[this](GltfMessage, const std::string& message) { Said += message + "\n"; });
 		ASSERT_TRUE(gltf::write(figure::swayingTube(figure::Options()), gltf::Options(), Plain.string()));
 		std::string missing;
 		if (!makeReference(GetParam().Reference, Plain, Compressed, missing))
@@ -319,12 +319,14 @@ protected:
 	// Whether the loader makes a mesh of `file`, what it said in `errors`.
 	bool loads(const fs::path& file, std::string& errors)
 	{
-		scene::IAnimatedMesh* mesh = 0;
-		errors = errorsOf([&] { mesh = Device->getSceneManager()->getMesh(file.string().c_str()); });
+		Said.clear();
+		scene::IAnimatedMesh* mesh = Device->getSceneManager()->getMesh(file.string().c_str());
+		errors = Said;
 		return mesh != 0;
 	}
 
 	IrrlichtDevice* Device = 0;
+	std::string Said; // the loader's messages
 	TemporaryDirectory Directory;
 	const fs::path Plain = Directory.file("figure.glb");
 	const fs::path Compressed = Directory.file("compressed.glb");
@@ -409,7 +411,9 @@ TEST(CompressedSeeds, FuzzSeedsLoad)
 	ASSERT_TRUE(gltf::write(figure::swayingTube(figure::Options()), gltf::Options(), plain.string()));
 	IrrlichtDevice* device = createDevice(video::EDT_NULL);
 	device->getLogger()->setLogLevel(ELL_NONE);
-	registerGltfLoader(device->getSceneManager(), "");
+	std::string errors;
+	registerGltfLoader(device->getSceneManager(), "",
+		[&errors](GltfMessage, const std::string& message) { errors += message + "\n"; });
 	std::string missing;
 	for (const ReferenceCase& c : { PackMeshopt, TransformDraco,
 			 ReferenceCase{ { "GltfpackQuantized" }, Tool::Gltfpack, "", "KHR_mesh_quantization" },
@@ -418,9 +422,8 @@ TEST(CompressedSeeds, FuzzSeedsLoad)
 		const fs::path seed = seeds / (std::string("compressed-") + c.Name + ".glb");
 		if (!makeReference(c, plain, seed, missing))
 			continue;
-		scene::IAnimatedMesh* mesh = 0;
-		const std::string errors = errorsOf([&] { mesh = device->getSceneManager()->getMesh(seed.string().c_str()); });
-		EXPECT_TRUE(mesh) << seed << errors;
+		errors.clear();
+		EXPECT_TRUE(device->getSceneManager()->getMesh(seed.string().c_str())) << seed << errors;
 	}
 	device->drop();
 	if (!missing.empty())

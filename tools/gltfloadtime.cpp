@@ -38,7 +38,10 @@ int main(int argc, char** argv)
 	IrrlichtDevice* device = createDevice(video::EDT_NULL);
 	device->getLogger()->setLogLevel(ELL_NONE);
 	scene::ISceneManager* smgr = device->getSceneManager();
-	hwskin::registerGltfLoader(smgr, "");
+	hwskin::registerGltfLoader(smgr, "", [](hwskin::GltfMessage kind, const std::string& message) {
+		if (kind == hwskin::GltfMessage::Refused)
+			fprintf(stderr, "%s\n", message.c_str());
+	});
 	std::vector<std::vector<double>> times(files.size());
 	std::vector<u32> vertices(files.size(), 0);
 	for (int round = 0; round < rounds; ++round)
@@ -49,7 +52,6 @@ int main(int argc, char** argv)
 			const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
 			if (!mesh)
 			{
-				fprintf(stderr, "\"%s\" does not load.\n", files[f].c_str());
 				device->drop();
 				return 1;
 			}
