@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes the glTF loader for a bounded time: builds the libFuzzer target with
 # clang, AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/, has
-# the tests write the seed corpus (test_gltf_loader, FuzzSeedsLoad), and runs the
-# fuzzer from it and from the inputs it found before.
+# the tests write the seed corpus (test_gltf_loader's and
+# test_gltf_compressed's FuzzSeedsLoad), and runs the fuzzer from it and from
+# the inputs it found before.
 #   fuzz.sh [SECONDS]   (default 60)
 # An input that makes the loader fail is left in build-fuzz/crashes/: copy it
 # to fuzz/regressions/, where test_gltf_loader replays every one.
@@ -19,7 +20,9 @@ cmake --build "$build" --target gltf_fuzzer -j "$(nproc)"
 seeds=$build/seeds
 corpus=$build/corpus
 rm -rf "$seeds" && mkdir -p "$seeds" "$corpus" "$build/crashes"
-GLTF_SEED_DIR=$seeds "$tests/tests/test_gltf_loader" --gtest_filter='*FuzzSeedsLoad' >/dev/null
+for seeder in test_gltf_loader test_gltf_compressed; do
+  GLTF_SEED_DIR=$seeds "$tests/tests/$seeder" --gtest_filter='*FuzzSeedsLoad' >/dev/null
+done
 cd "$build"
 # The loader's messages go nowhere (-close_fd_mask=3); libFuzzer's own report
 # stays on standard error. Inputs are at most 64 KB.

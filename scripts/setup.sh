@@ -14,9 +14,12 @@ packages=(
   locales
   gnuplot-nox
   libtinygltf-dev nlohmann-json3-dev libstb-dev
-  libmeshoptimizer-dev
+  libmeshoptimizer-dev libdraco-dev gltfpack
   clang libclang-rt-14-dev
 )
+# npm installs glTF Transform for the tests (scripts/npm-tools.sh); Node.js
+# from elsewhere may bring its own npm.
+command -v npm >/dev/null || packages+=(nodejs npm)
 if [ "${1:-}" = --windows ]; then
   # dpkg-dev unpacks the engine's source package; zip packs the result.
   packages+=(mingw-w64 g++-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev zip wine wine64)

@@ -71,10 +71,13 @@ cmake --build "$meshopt/build" --target install -j "$(nproc)" >/dev/null
 cmake -S "$root" -B "$host" >/dev/null
 cmake --build "$host" --target hwskin_dwarfgen -j "$(nproc)"
 
+# The glTF loader is built without Draco (HWSKIN_GLTF_DRACO=OFF): it names
+# KHR_draco_mesh_compression as an extension it does not read.
 cmake -S "$root" -B "$out/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DIRRLICHT_INCLUDE_DIR="$engine/source/include" -DIRRLICHT_LIBRARY="$engine/build/libIrrlicht.a" \
   -DIRRLICHT_STATIC=ON -DIRRLICHT_DEFINITIONS=IRR_COMPILE_WITH_DX9_DEV_PACK \
-  -Dmeshoptimizer_DIR="$meshopt/install/lib/cmake/meshoptimizer" -DDWARFGEN_EXECUTABLE="$host/dwarfgen" >/dev/null
+  -Dmeshoptimizer_DIR="$meshopt/install/lib/cmake/meshoptimizer" -DDWARFGEN_EXECUTABLE="$host/dwarfgen" \
+  -DHWSKIN_GLTF_DRACO=OFF >/dev/null
 cmake --build "$out/build" -j "$(nproc)"
 
 # The programs (and the example of a game's own program) with their working

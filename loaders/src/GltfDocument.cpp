@@ -1,5 +1,7 @@
 #include "GltfDocument.h"
 
+#include "GltfCompression.h"
+
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
 
@@ -143,6 +145,29 @@ std::pair<const char*, size_t> jsonOf(const std::vector<unsigned char>& bytes, b
 	return { text + 20, std::min<size_t>(length, bytes.size() - 20) };
 }
 
+// The file with its JSON replaced by `text`: a .gltf is the JSON; a .glb
+// keeps its header's version and the chunks after its JSON chunk of
+// `jsonBytes` bytes.
+std::vector<unsigned char> withJson(const std::vector<unsigned char>& bytes, bool binary, size_t jsonBytes,
+	std::string text)
+{
+	if (!binary)
+		return std::vector<unsigned char>(text.begin(), text.end());
+	text.resize((text.size() + 3) / 4 * 4, ' ');
+	const size_t rest = std::min(bytes.size(), 20 + jsonBytes);
+	std::vector<unsigned char> file(bytes.begin(), bytes.begin() + 8);
+	const auto addWord = [&file](uint32_t word) {
+		const unsigned char* at = reinterpret_cast<const unsigned char*>(&word);
+		file.insert(file.end(), at, at + 4);
+	};
+	addWord(uint32_t(20 + text.size() + (bytes.size() - rest)));
+	addWord(uint32_t(text.size()));
+	file.insert(file.end(), { 'J', 'S', 'O', 'N' });
+	file.insert(file.end(), text.begin(), text.end());
+	file.insert(file.end(), bytes.begin() + std::ptrdiff_t(rest), bytes.end());
+	return file;
+}
+
 int hexValue(char c)
 {
 	return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
@@ -209,18 +234,16 @@ size_t unsignedOf(const nlohmann::json& object, const char* name, size_t otherwi
 }
 
 // Checks what tinygltf would trust or act on before reading buffers and
-// images: the extensions the model requires (the loader reads only
-// KHR_mesh_quantization), buffers' lengths, images' buffer views, and URIs, which may name
+// images: the extensions the model requires (those of readableExtensions),
+// buffers' lengths, images' buffer views, and URIs, which may name
 // only files in the model's folder or below; those are added to `files`.
 // Anything else malformed is left to tinygltf to name.
 bool checkJson(const nlohmann::json& json, const std::string& directory, ReadableFiles& files, std::string& problem)
 {
-	const auto arrayOf = [&json](const char* name) {
-		const auto found = json.find(name);
-		return found != json.end() && found->is_array() ? *found : nlohmann::json::array();
-	};
-	for (const nlohmann::json& extension : arrayOf("extensionsRequired"))
-		if (extension.is_string() && extension != "KHR_mesh_quantization")
+	const std::vector<std::string>& readable = readableExtensions();
+	for (const nlohmann::json& extension : arrayOf(json, "extensionsRequired"))
+		if (extension.is_string()
+			&& std::find(readable.begin(), readable.end(), extension.get<std::string>()) == readable.end())
 		{
 			problem = "it requires the extension " + extension.get<std::string>().substr(0, 100)
 				+ ", which the loader does not read";
@@ -234,7 +257,8 @@ bool checkJson(const nlohmann::json& json, const std::string& directory, Readabl
 		problem = what + "'s URI \"" + uri.substr(0, 200) + "\" leads outside the model's folder";
 		return false;
 	};
-	const nlohmann::json buffers = arrayOf("buffers"), views = arrayOf("bufferViews"), images = arrayOf("images");
+	const nlohmann::json &buffers = arrayOf(json, "buffers"), &views = arrayOf(json, "bufferViews"),
+						 &images = arrayOf(json, "images");
 	for (size_t b = 0; b < buffers.size(); ++b)
 	{
 		const std::string name = "buffer " + std::to_string(b);
@@ -319,7 +343,7 @@ bool readGltfDocument(const std::string& fileName, const std::vector<unsigned ch
 	tinygltf::Model& model, std::string& problem, std::vector<std::string>& notes)
 {
 	const bool binary = bytes.size() >= 4 && memcmp(bytes.data(), "glTF", 4) == 0;
-	const std::pair<const char*, size_t> json = jsonOf(bytes, binary);
+	std::pair<const char*, size_t> json = jsonOf(bytes, binary);
 	if (nestingOf(json.first, json.second, MaxGltfNesting) > MaxGltfNesting)
 	{
 		problem = "its JSON nests deeper than " + std::to_string(MaxGltfNesting) + " levels";
@@ -334,7 +358,14 @@ bool readGltfDocument(const std::string& fileName, const std::vector<unsigned ch
 	const std::string directory = std::filesystem::u8path(fileName).parent_path().u8string();
 	ReadableFiles readable;
 	const nlohmann::json parsed = nlohmann::json::parse(json.first, json.first + json.second, nullptr, false);
-	if (parsed.is_object() && !checkJson(parsed, directory, readable, problem))
+	// The parser is handed the JSON without what it cannot read of
+	// compressed files.
+	nlohmann::json forParser = parsed;
+	const std::vector<unsigned char> rewritten = parsed.is_object() && prepareForParser(forParser)
+		? withJson(bytes, binary, json.second, forParser.dump()) : std::vector<unsigned char>();
+	const std::vector<unsigned char>& file = rewritten.empty() ? bytes : rewritten;
+	json = jsonOf(file, binary);
+	if (parsed.is_object() && !checkJson(forParser, directory, readable, problem))
 		return false;
 
 	tinygltf::TinyGLTF parser;
@@ -350,7 +381,7 @@ bool readGltfDocument(const std::string& fileName, const std::vector<unsigned ch
 	try
 	{
 		if (!(binary
-				? parser.LoadBinaryFromMemory(&model, &error, &warning, bytes.data(), unsigned(bytes.size()), "")
+				? parser.LoadBinaryFromMemory(&model, &error, &warning, file.data(), unsigned(file.size()), "")
 				: parser.LoadASCIIFromString(&model, &error, &warning, json.first, unsigned(json.second), "")))
 		{
 			problem = firstLine(error);
@@ -364,6 +395,8 @@ bool readGltfDocument(const std::string& fileName, const std::vector<unsigned ch
 		problem = std::string("the glTF parser failed on it (") + exception.what() + ")";
 		return false;
 	}
+	if (parsed.is_object() && !decodeCompressedGeometry(parsed, model, problem))
+		return false;
 	for (size_t i = 0; i < model.images.size(); ++i)
 	{
 		const tinygltf::Image& image = model.images[i];

@@ -1,0 +1,431 @@
+// Compressed and quantized glTF, as other programs write it from our figure:
+// gltfpack (Debian's; quantized by default, meshopt-compressed with -cc) and
+// glTF Transform (npm's, installed by scripts/npm-tools.sh: draco, meshopt,
+// quantize). Each file is drawn as its plain original is, within a small
+// share of pixels, in the same scene and framing, and hardware skinning
+// draws it as the engine does. Damaged compressed files are refused with
+// what is wrong. Where glTF Transform cannot be installed its cases say why
+// and skip.
+
+#include "Demo.h"
+#include "Figure.h"
+#include "GltfWriter.h"
+#include "StillFrame.h"
+#include "support/Cases.h"
+#include "support/DemoProcess.h"
+#include "support/Pictures.h"
+#include "support/TemporaryDirectory.h"
+#include <hwskin/GltfLoader.h>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace irr;
+using namespace hwskin;
+namespace fs = std::filesystem;
+
+namespace
+{
+// Pixels further apart than this in a channel differ.
+const u32 Tolerance = 24;
+
+enum class Tool
+{
+	Gltfpack,
+	GltfTransform
+};
+
+struct ReferenceCase : NamedCase
+{
+	Tool Program;
+	const char* Command;   // gltfpack: its extra option, if any; glTF Transform: the command
+	const char* Extension; // the extension the file must require
+};
+
+// glTF Transform's program, installed into the build directory the first
+// time; empty, with why in `missing`, where it cannot be.
+std::string gltfTransform(std::string& missing)
+{
+	const char* source = getenv("DEMO_SOURCE_DIR");
+	if (!source)
+	{
+		missing = "DEMO_SOURCE_DIR is not set";
+		return "";
+	}
+	const Ended installed = runCommand(buildDirectory(),
+		std::string(source) + "/scripts/npm-tools.sh '" + buildDirectory() + "/npm-tools' 2>&1", 360);
+	std::string output = installed.Output;
+	while (!output.empty() && output.back() == '\n')
+		output.pop_back();
+	const std::string last = output.substr(output.rfind('\n') + 1);
+	if (installed.ExitCode != 0 || !fs::exists(last))
+	{
+		missing = "glTF Transform (npm's @gltf-transform/cli) cannot be installed: " + output.substr(0, 400);
+		return "";
+	}
+	return last;
+}
+
+// Writes `c`'s reference of `plain` as `out`; false, with why in `missing`,
+// when its program is not there.
+bool makeReference(const ReferenceCase& c, const fs::path& plain, const fs::path& out, std::string& missing)
+{
+	std::string command;
+	if (c.Program == Tool::Gltfpack)
+		command = std::string(GLTFPACK_BIN) + " -i '" + plain.string() + "' -o '" + out.string() + "' " + c.Command;
+	else
+	{
+		const std::string program = gltfTransform(missing);
+		if (program.empty())
+			return false;
+		command = program + " " + c.Command + " '" + plain.string() + "' '" + out.string() + "'";
+	}
+	const Ended made = runCommand(out.parent_path().string(), command + " 2>&1", 120);
+	EXPECT_EQ(0, made.ExitCode) << command << "\n" << made.Output;
+	return true;
+}
+
+// A .glb's JSON and the bytes after its JSON chunk (the binary chunk, with
+// its header).
+struct Glb
+{
+	nlohmann::json Json;
+	std::string Rest;
+};
+
+Glb readGlb(const fs::path& file)
+{
+	const std::string bytes = readFile(file);
+	uint32_t length = 0;
+	memcpy(&length, bytes.data() + 12, 4);
+	return { nlohmann::json::parse(bytes.substr(20, length)), bytes.substr(20 + length) };
+}
+
+void writeGlb(const fs::path& file, const Glb& glb)
+{
+	std::string json = glb.Json.dump();
+	json.resize((json.size() + 3) / 4 * 4, ' ');
+	const auto word = [](size_t value) {
+		const uint32_t w = uint32_t(value);
+		return std::string(reinterpret_cast<const char*>(&w), 4);
+	};
+	writeFile(file, "glTF" + word(2) + word(20 + json.size() + glb.Rest.size()) + word(json.size()) + "JSON" + json
+			+ glb.Rest);
+}
+
+bool requiresExtension(const nlohmann::json& json, const std::string& extension)
+{
+	const auto required = json.find("extensionsRequired");
+	return required != json.end() && std::find(required->begin(), required->end(), extension) != required->end();
+}
+
+// The figure in `model`, alone, unlit, at `frame` of its animation, skinned
+// by `skinningKey`; the camera placed by `framing` when given (a quantized
+// file's bind pose, which frames the scene, may lie in another space), by
+// the model's own otherwise, which goes to `used`. Null without a display.
+video::IImage* drawFramed(const std::string& model, char skinningKey, f32 frame, const Framing* framing,
+	Framing* used = 0)
+{
+	const RunOptions options{ '2', skinningKey, '2', false, { model }, false };
+	DemoDevice demo(options);
+	IrrlichtDevice* device = demo.device();
+	if (!device)
+		return 0;
+	device->getLogger()->setLogLevel(ELL_NONE);
+	device->getTimer()->setTime(0);
+	const CrowdLayout one{ 1, 1 };
+	if (!demo.buildScene(one))
+		return 0;
+	const Framing& chosen = framing ? *framing : demo.framing();
+	if (used)
+		*used = chosen;
+	scene::ICameraSceneNode* camera = device->getSceneManager()->getActiveCamera();
+	holdCameraOverCrowd(camera, one, chosen);
+	camera->setNearValue(chosen.Scale);
+	core::array<scene::ISceneNode*> figures;
+	device->getSceneManager()->getSceneNodesFromType(scene::ESNT_ANIMATED_MESH, figures);
+	if (figures.empty())
+		return 0;
+	const f32 end = f32(static_cast<scene::IAnimatedMeshSceneNode*>(figures[0])->getEndFrame());
+	return drawStill(device, 0, false, end > 0 ? frame / end : 0.f);
+}
+
+class CompressedReference : public ::testing::TestWithParam<ReferenceCase>
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(gltf::write(figure::swayingTube(figure::Options()), gltf::Options(), Plain.string()));
+		std::string missing;
+		if (!makeReference(GetParam(), Plain, Compressed, missing))
+			GTEST_SKIP() << missing;
+	}
+
+	TemporaryDirectory Directory;
+	const fs::path Plain = Directory.file("figure.glb");
+	const fs::path Compressed = Directory.file("compressed.glb");
+};
+} // namespace
+
+// The reference truly is compressed or quantized: it requires the extension.
+TEST_P(CompressedReference, RequiresItsExtension)
+{
+	EXPECT_TRUE(requiresExtension(readGlb(Compressed).Json, GetParam().Extension)) << readGlb(Compressed).Json.dump();
+}
+
+TEST_P(CompressedReference, IsDrawnAsThePlainFileAndHardwareAsTheEngine)
+{
+	ASSERT_TRUE(holdDisplay());
+	for (const f32 frame : { 7.f, 22.f, 33.f })
+	{
+		Framing framing;
+		video::IImage* plain = drawFramed(Plain.string(), '2', frame, 0, &framing);
+		video::IImage* engine = drawFramed(Compressed.string(), '2', frame, &framing);
+		video::IImage* hardware = drawFramed(Compressed.string(), '1', frame, &framing);
+		ASSERT_TRUE(plain && engine && hardware);
+		const std::string name = std::string(GetParam().Name) + "-frame" + std::to_string(int(frame));
+		EXPECT_GT(fractionNotColour(engine, ClearColour, 8), 0.03) << name << ": the figure is drawn";
+		EXPECT_LT(differingFraction(plain, engine, Tolerance), 0.002) << name << ": as the plain file";
+		EXPECT_LT(differingFraction(hardware, engine, Tolerance), 0.002) << name << ": hardware as the engine";
+		keepPicture(plain, name + "-plain");
+		keepPicture(engine, name + "-engine");
+		keepPicture(hardware, name + "-hardware");
+		for (video::IImage* image : { plain, engine, hardware })
+			image->drop();
+	}
+}
+
+namespace
+{
+// The vertices of every buffer of `mesh` at `frame`, skinned by the engine.
+std::vector<video::S3DVertex> skinnedVertices(scene::IAnimatedMesh* mesh, f32 frame)
+{
+	std::vector<video::S3DVertex> vertices;
+	scene::IMesh* posed = mesh->getMesh(s32(frame));
+	for (u32 b = 0; b < posed->getMeshBufferCount(); ++b)
+	{
+		const scene::IMeshBuffer* buffer = posed->getMeshBuffer(b);
+		const video::S3DVertex* first = static_cast<const video::S3DVertex*>(buffer->getVertices());
+		vertices.insert(vertices.end(), first, first + buffer->getVertexCount());
+	}
+	return vertices;
+}
+} // namespace
+
+// The pictures are unlit: the normals are compared as numbers. Every vertex
+// of the reference, skinned by the engine, lies where a vertex of the plain
+// file lies, with its normal, to within the references' quantization.
+TEST_P(CompressedReference, SkinsToThePlainFilesPositionsAndNormals)
+{
+	IrrlichtDevice* device = createDevice(video::EDT_NULL);
+	device->getLogger()->setLogLevel(ELL_NONE);
+	registerGltfLoader(device->getSceneManager(), "");
+	scene::IAnimatedMesh* plain = device->getSceneManager()->getMesh(Plain.string().c_str());
+	scene::IAnimatedMesh* compressed = device->getSceneManager()->getMesh(Compressed.string().c_str());
+	ASSERT_TRUE(plain && compressed);
+	for (const f32 frame : { 7.f, 22.f, 33.f })
+	{
+		const std::vector<video::S3DVertex> original = skinnedVertices(plain, frame);
+		const std::vector<video::S3DVertex> read = skinnedVertices(compressed, frame);
+		ASSERT_GE(read.size(), original.size() * 9 / 10) << "frame " << frame;
+		// The figure is 60 units tall; a vertex may share its place with
+		// others of other normals (a seam, a cap), and matches the closest of
+		// them.
+		const f32 near = 0.05f;
+		f32 furthest = 0, widestAngle = 0;
+		for (const video::S3DVertex& vertex : read)
+		{
+			f32 nearest = 1e30f, closest = -1;
+			for (const video::S3DVertex& candidate : original)
+				nearest = std::min(nearest, candidate.Pos.getDistanceFrom(vertex.Pos));
+			// Directions: a normal blended by the engine's skinning is not
+			// made unit length again.
+			const core::vector3df normal = core::vector3df(vertex.Normal).normalize();
+			for (const video::S3DVertex& candidate : original)
+				if (candidate.Pos.getDistanceFrom(vertex.Pos) <= nearest + near)
+					closest = std::max(closest, core::vector3df(candidate.Normal).normalize().dotProduct(normal));
+			furthest = std::max(furthest, nearest);
+			widestAngle = std::max(widestAngle, std::acos(core::clamp(closest, -1.f, 1.f)) * core::RADTODEG);
+		}
+		// Normals of 8 bits are within a degree or two.
+		EXPECT_LT(furthest, near) << "frame " << frame;
+		EXPECT_LT(widestAngle, 3.f) << "frame " << frame;
+	}
+	device->drop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, CompressedReference, ::testing::Values(
+	ReferenceCase{ { "GltfpackQuantized" }, Tool::Gltfpack, "", "KHR_mesh_quantization" },
+	ReferenceCase{ { "GltfpackMeshopt" }, Tool::Gltfpack, "-cc", "EXT_meshopt_compression" },
+	ReferenceCase{ { "TransformDraco" }, Tool::GltfTransform, "draco", "KHR_draco_mesh_compression" },
+	ReferenceCase{ { "TransformMeshopt" }, Tool::GltfTransform, "meshopt", "EXT_meshopt_compression" },
+	ReferenceCase{ { "TransformQuantize" }, Tool::GltfTransform, "quantize", "KHR_mesh_quantization" }),
+	caseName<ReferenceCase>);
+
+namespace
+{
+// The extension object of the first buffer view compressed by meshopt in
+// `mode`.
+nlohmann::json& meshoptView(nlohmann::json& json, const std::string& mode)
+{
+	for (nlohmann::json& view : json["bufferViews"])
+		if (view.contains("extensions") && view["extensions"]["EXT_meshopt_compression"]["mode"] == mode)
+			return view["extensions"]["EXT_meshopt_compression"];
+	throw std::runtime_error("no buffer view compressed as " + mode);
+}
+
+nlohmann::json& dracoOf(nlohmann::json& json)
+{
+	return json["meshes"][0]["primitives"][0]["extensions"]["KHR_draco_mesh_compression"];
+}
+
+// The accessor of the first primitive's `attribute` ("indices": its indices).
+nlohmann::json& accessorOf(nlohmann::json& json, const std::string& attribute)
+{
+	const nlohmann::json& primitive = json["meshes"][0]["primitives"][0];
+	const nlohmann::json& index = attribute == "indices" ? primitive["indices"] : primitive["attributes"][attribute];
+	return json["accessors"][index.get<size_t>()];
+}
+
+struct DamageCase : NamedCase
+{
+	ReferenceCase Reference;
+	std::function<void(Glb&)> Damage;
+	const char* Message; // what the loader says is wrong
+};
+
+const ReferenceCase PackMeshopt = { { "GltfpackMeshopt" }, Tool::Gltfpack, "-cc", "EXT_meshopt_compression" };
+const ReferenceCase TransformDraco = { { "TransformDraco" }, Tool::GltfTransform, "draco", "KHR_draco_mesh_compression" };
+
+class DamagedCompressed : public ::testing::TestWithParam<DamageCase>
+{
+protected:
+	void SetUp() override
+	{
+		Device = createDevice(video::EDT_NULL);
+		Device->getLogger()->setLogLevel(ELL_NONE);
+		registerGltfLoader(Device->getSceneManager(), "",
+			[this](GltfMessage, const std::string& message) { Said += message + "\n"; });
+		ASSERT_TRUE(gltf::write(figure::swayingTube(figure::Options()), gltf::Options(), Plain.string()));
+		std::string missing;
+		if (!makeReference(GetParam().Reference, Plain, Compressed, missing))
+			GTEST_SKIP() << missing;
+	}
+	void TearDown() override { Device->drop(); }
+
+	// Whether the loader makes a mesh of `file`, what it said in `errors`.
+	bool loads(const fs::path& file, std::string& errors)
+	{
+		Said.clear();
+		scene::IAnimatedMesh* mesh = Device->getSceneManager()->getMesh(file.string().c_str());
+		errors = Said;
+		return mesh != 0;
+	}
+
+	IrrlichtDevice* Device = 0;
+	std::string Said; // the loader's messages
+	TemporaryDirectory Directory;
+	const fs::path Plain = Directory.file("figure.glb");
+	const fs::path Compressed = Directory.file("compressed.glb");
+};
+} // namespace
+
+// The undamaged file loads; each damage is refused, naming what is wrong.
+TEST_P(DamagedCompressed, IsRefusedWithWhatIsWrong)
+{
+	std::string errors;
+	ASSERT_TRUE(loads(Compressed, errors)) << errors;
+	Glb glb = readGlb(Compressed);
+	GetParam().Damage(glb);
+	const fs::path damaged = Directory.file("damaged.glb");
+	writeGlb(damaged, glb);
+	EXPECT_FALSE(loads(damaged, errors));
+	EXPECT_NE(std::string::npos, errors.find(GetParam().Message)) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedCompressed, ::testing::Values(
+	DamageCase{ { "MeshoptPastItsBuffer" }, PackMeshopt,
+		[](Glb& glb) { meshoptView(glb.Json, "ATTRIBUTES")["byteOffset"] = 1 << 30; },
+		"meshopt data reaches past the end of buffer 0" },
+	DamageCase{ { "MeshoptTooMany" }, PackMeshopt,
+		[](Glb& glb) { meshoptView(glb.Json, "ATTRIBUTES")["count"] = uint64_t(1) << 40; },
+		"decodes to more data than the loader reads" },
+	DamageCase{ { "MeshoptTrianglesNotInThrees" }, PackMeshopt,
+		[](Glb& glb) { meshoptView(glb.Json, "TRIANGLES")["count"] = 1535; },
+		"meshopt mode \"TRIANGLES\" does not fit its stride or count" },
+	DamageCase{ { "MeshoptUnknownMode" }, PackMeshopt,
+		[](Glb& glb) { meshoptView(glb.Json, "TRIANGLES")["mode"] = "STRIPS"; },
+		"meshopt mode \"STRIPS\" does not fit its stride or count" },
+	DamageCase{ { "MeshoptFilterOnIndices" }, PackMeshopt,
+		[](Glb& glb) { meshoptView(glb.Json, "TRIANGLES")["filter"] = "OCTAHEDRAL"; },
+		"meshopt filter \"OCTAHEDRAL\" does not fit its mode or stride" },
+	DamageCase{ { "MeshoptCutShort" }, PackMeshopt,
+		[](Glb& glb) {
+			nlohmann::json& view = meshoptView(glb.Json, "TRIANGLES");
+			view["byteLength"] = view["byteLength"].get<size_t>() / 2;
+		},
+		"meshopt data cannot be decoded" },
+	// The fallback buffer has no bytes: a view that reads it, uncompressed,
+	// reads nothing.
+	DamageCase{ { "MeshoptFallbackRead" }, PackMeshopt,
+		[](Glb& glb) {
+			for (nlohmann::json& view : glb.Json["bufferViews"])
+				if (view.contains("extensions") && view["extensions"]["EXT_meshopt_compression"]["mode"] == "TRIANGLES")
+					view.erase("extensions");
+		},
+		"reaches past the end of its buffer" },
+	DamageCase{ { "DracoViewMissing" }, TransformDraco, [](Glb& glb) { dracoOf(glb.Json)["bufferView"] = 999; },
+		"primitive 0 of mesh 0 names a Draco buffer view that does not exist" },
+	DamageCase{ { "DracoNotDraco" }, TransformDraco,
+		[](Glb& glb) {
+			const size_t view = dracoOf(glb.Json)["bufferView"];
+			const size_t offset = glb.Json["bufferViews"][view].value("byteOffset", size_t(0));
+			glb.Rest.replace(8 + offset, 5, "XXXXX"); // past the binary chunk's header; Draco's "DRACO"
+		},
+		"primitive 0 of mesh 0 has Draco data that cannot be decoded" },
+	DamageCase{ { "DracoAttributeMissing" }, TransformDraco,
+		[](Glb& glb) { dracoOf(glb.Json)["attributes"]["POSITION"] = 99; },
+		"names Draco attribute 99 for POSITION, which its data lacks" },
+	DamageCase{ { "DracoCountDiffers" }, TransformDraco,
+		[](Glb& glb) { accessorOf(glb.Json, "NORMAL")["count"] = accessorOf(glb.Json, "NORMAL")["count"].get<size_t>() + 1; },
+		"(NORMAL) of another type or count than accessor" },
+	DamageCase{ { "DracoTypeDiffers" }, TransformDraco,
+		[](Glb& glb) { accessorOf(glb.Json, "JOINTS_0")["componentType"] = 5123; },
+		"(JOINTS_0) of another type or count than accessor" },
+	DamageCase{ { "DracoIndicesDiffer" }, TransformDraco,
+		[](Glb& glb) { accessorOf(glb.Json, "indices")["count"] = 3; },
+		"has Draco triangles of another count than its indices" }),
+	caseName<DamageCase>);
+
+// The fuzzer's seeds of compressed files (scripts/fuzz.sh runs this with
+// GLTF_SEED_DIR set): each loads.
+TEST(CompressedSeeds, FuzzSeedsLoad)
+{
+	TemporaryDirectory directory;
+	const char* given = getenv("GLTF_SEED_DIR");
+	const fs::path seeds = given ? fs::path(given) : fs::path(directory.path());
+	const fs::path plain = directory.file("figure.glb");
+	ASSERT_TRUE(gltf::write(figure::swayingTube(figure::Options()), gltf::Options(), plain.string()));
+	IrrlichtDevice* device = createDevice(video::EDT_NULL);
+	device->getLogger()->setLogLevel(ELL_NONE);
+	std::string errors;
+	registerGltfLoader(device->getSceneManager(), "",
+		[&errors](GltfMessage, const std::string& message) { errors += message + "\n"; });
+	std::string missing;
+	for (const ReferenceCase& c : { PackMeshopt, TransformDraco,
+			 ReferenceCase{ { "GltfpackQuantized" }, Tool::Gltfpack, "", "KHR_mesh_quantization" },
+			 ReferenceCase{ { "TransformMeshopt" }, Tool::GltfTransform, "meshopt", "EXT_meshopt_compression" } })
+	{
+		const fs::path seed = seeds / (std::string("compressed-") + c.Name + ".glb");
+		if (!makeReference(c, plain, seed, missing))
+			continue;
+		errors.clear();
+		EXPECT_TRUE(device->getSceneManager()->getMesh(seed.string().c_str())) << seed << errors;
+	}
+	device->drop();
+	if (!missing.empty())
+		GTEST_SKIP() << "only gltfpack's seeds are written: " << missing;
+}
