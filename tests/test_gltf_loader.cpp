@@ -1056,7 +1056,7 @@ TEST_F(LoaderTest, TextureTransformsMoveTheTextureCoordinates)
 			{ "TEXCOORD_0", hand::accessor(set0, 2) }, { "TEXCOORD_1", hand::accessor(set1, 2) } };
 		card.Material = "{\"pbrMetallicRoughness\": {\"baseColorTexture\": {\"index\": 0, \"extensions\": "
 			"{\"KHR_texture_transform\": " + c.Extension + "}}}}";
-		card.Top = "\"extensionsUsed\": [\"KHR_texture_transform\"], \"textures\": [{\"source\": 0}], "
+		card.Top = "\"extensionsRequired\": [\"KHR_texture_transform\"], \"textures\": [{\"source\": 0}], "
 			"\"images\": [{\"uri\": \"" + png + "\"}],";
 		const fs::path file = Directory.file(("transform" + std::to_string(made++) + ".gltf").c_str());
 		hand::writeOneMesh(file, card);

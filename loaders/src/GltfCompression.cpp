@@ -5,6 +5,7 @@ namespace hwskin
 const std::vector<std::string>& readableExtensions()
 {
 	static const std::vector<std::string> extensions = { "KHR_mesh_quantization", "EXT_meshopt_compression",
+		"KHR_texture_transform",
 #ifdef HWSKIN_GLTF_DRACO
 		"KHR_draco_mesh_compression",
 #endif
