@@ -129,28 +129,12 @@ bool requiresExtension(const nlohmann::json& json, const std::string& extension)
 video::IImage* drawFramed(const std::string& model, char skinningKey, f32 frame, const Framing* framing,
 	Framing* used = 0)
 {
-	const RunOptions options{ '2', skinningKey, '2', false, { model }, false };
-	DemoDevice demo(options);
-	IrrlichtDevice* device = demo.device();
-	if (!device)
-		return 0;
-	device->getLogger()->setLogLevel(ELL_NONE);
-	device->getTimer()->setTime(0);
-	const CrowdLayout one{ 1, 1 };
-	if (!demo.buildScene(one))
-		return 0;
-	const Framing& chosen = framing ? *framing : demo.framing();
-	if (used)
-		*used = chosen;
-	scene::ICameraSceneNode* camera = device->getSceneManager()->getActiveCamera();
-	holdCameraOverCrowd(camera, one, chosen);
-	camera->setNearValue(chosen.Scale);
-	core::array<scene::ISceneNode*> figures;
-	device->getSceneManager()->getSceneNodesFromType(scene::ESNT_ANIMATED_MESH, figures);
-	if (figures.empty())
-		return 0;
-	const f32 end = f32(static_cast<scene::IAnimatedMeshSceneNode*>(figures[0])->getEndFrame());
-	return drawStill(device, 0, false, end > 0 ? frame / end : 0.f);
+	return renderLoneFigure(RunOptions{ '2', skinningKey, '2', false, { model }, false }, frame, framing,
+		[used](IrrlichtDevice* device, const Framing& chosen) {
+			device->getSceneManager()->getActiveCamera()->setNearValue(chosen.Scale);
+			if (used)
+				*used = chosen;
+		});
 }
 
 class CompressedReference : public ::testing::TestWithParam<ReferenceCase>

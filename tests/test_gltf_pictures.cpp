@@ -33,25 +33,7 @@ const u32 Tolerance = 24;
 // display. The caller drops the image.
 video::IImage* drawFigure(const std::string& model, char skinningKey, char lightingKey, f32 frame)
 {
-	const RunOptions options{ '2', skinningKey, lightingKey, false, { model }, false };
-	DemoDevice demo(options);
-	IrrlichtDevice* device = demo.device();
-	if (!device)
-		return 0;
-	device->getLogger()->setLogLevel(ELL_NONE);
-	device->getTimer()->setTime(0);
-	const CrowdLayout one{ 1, 1 };
-	if (!demo.buildScene(one))
-		return 0;
-	holdCameraOverCrowd(device->getSceneManager()->getActiveCamera(), one, demo.framing());
-	// The still is posed at a share of the loop, which for a .x model ends a
-	// frame before its last key, and for a glTF one at it.
-	core::array<scene::ISceneNode*> figures;
-	device->getSceneManager()->getSceneNodesFromType(scene::ESNT_ANIMATED_MESH, figures);
-	if (figures.empty())
-		return 0;
-	const f32 end = f32(static_cast<scene::IAnimatedMeshSceneNode*>(figures[0])->getEndFrame());
-	return drawStill(device, 0, false, end > 0 ? frame / end : 0.f);
+	return renderLoneFigure(RunOptions{ '2', skinningKey, lightingKey, false, { model }, false }, frame);
 }
 
 // The textured figure's texture: stripes of four colours.

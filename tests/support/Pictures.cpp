@@ -80,3 +80,29 @@ video::IImage* renderCrowd(const RunOptions& options, unsigned* glError, const s
 	fileSystem->changeWorkingDirectoryTo(startDirectory);
 	return frame;
 }
+
+video::IImage* renderLoneFigure(const RunOptions& options, f32 frame, const Framing* framing,
+	const std::function<void(IrrlichtDevice*, const Framing&)>& placed)
+{
+	DemoDevice demo(options);
+	IrrlichtDevice* device = demo.device();
+	if (!device)
+		return 0;
+	device->getLogger()->setLogLevel(ELL_NONE);
+	device->getTimer()->setTime(0);
+	const CrowdLayout one{ 1, 1 };
+	if (!demo.buildScene(one))
+		return 0;
+	const Framing& chosen = framing ? *framing : demo.framing();
+	holdCameraOverCrowd(device->getSceneManager()->getActiveCamera(), one, chosen);
+	if (placed)
+		placed(device, chosen);
+	// The still is posed at a share of the loop, which for a .x model ends a
+	// frame before its last key, and for a glTF one at it.
+	core::array<scene::ISceneNode*> figures;
+	device->getSceneManager()->getSceneNodesFromType(scene::ESNT_ANIMATED_MESH, figures);
+	if (figures.empty())
+		return 0;
+	const f32 end = f32(static_cast<scene::IAnimatedMeshSceneNode*>(figures[0])->getEndFrame());
+	return drawStill(device, 0, false, end > 0 ? frame / end : 0.f);
+}

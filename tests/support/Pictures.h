@@ -37,3 +37,11 @@ void keepPicture(irr::video::IImage* image, const std::string& name);
 irr::video::IImage* renderCrowd(const RunOptions& options, unsigned* glError,
 	const std::string& workingDirectory = "",
 	const std::function<void(irr::IrrlichtDevice*)>& prepare = nullptr);
+
+// The one character of a crowd of one, drawn by OpenGL at `frame` of its
+// animation with the clock held at 0, the camera held over it as `framing`
+// frames it (the model's own framing when null); `placed`, when given, runs
+// once the camera is placed, with the framing used. Null when there is no
+// OpenGL display, no model or no character. The caller drops the image.
+irr::video::IImage* renderLoneFigure(const RunOptions& options, irr::f32 frame, const Framing* framing = nullptr,
+	const std::function<void(irr::IrrlichtDevice*, const Framing&)>& placed = nullptr);
