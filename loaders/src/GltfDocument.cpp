@@ -226,13 +226,6 @@ bool admitUri(const std::string& uri, const std::string& directory, ReadableFile
 	return true;
 }
 
-// A property that is an unsigned number, or `otherwise`.
-size_t unsignedOf(const nlohmann::json& object, const char* name, size_t otherwise)
-{
-	const auto found = object.find(name);
-	return found != object.end() && found->is_number_unsigned() ? found->get<size_t>() : otherwise;
-}
-
 // Checks what tinygltf would trust or act on before reading buffers and
 // images: the extensions the model requires (those of readableExtensions),
 // buffers' lengths, images' buffer views, and URIs, which may name
@@ -264,7 +257,7 @@ bool checkJson(const nlohmann::json& json, const std::string& directory, Readabl
 		const std::string name = "buffer " + std::to_string(b);
 		if (!buffers[b].is_object())
 			continue;
-		if (unsignedOf(buffers[b], "byteLength", 1) == 0)
+		if (wholeNumberOf(buffers[b], "byteLength", 1) == 0)
 		{
 			problem = name + " holds no bytes (its byteLength is 0)";
 			return false;
@@ -280,14 +273,14 @@ bool checkJson(const nlohmann::json& json, const std::string& directory, Readabl
 		if (!admitUri(uriOf(images[i]), directory, files))
 			return outside(name, uriOf(images[i]));
 		// tinygltf hands the image decoder the view's bytes unchecked.
-		const size_t view = unsignedOf(images[i], "bufferView", views.size());
+		const size_t view = wholeNumberOf(images[i], "bufferView", views.size());
 		if (view >= views.size() || !views[view].is_object())
 			continue;
-		const size_t buffer = unsignedOf(views[view], "buffer", buffers.size());
-		const size_t offset = unsignedOf(views[view], "byteOffset", 0);
-		const size_t length = unsignedOf(views[view], "byteLength", 0);
+		const size_t buffer = wholeNumberOf(views[view], "buffer", buffers.size());
+		const size_t offset = wholeNumberOf(views[view], "byteOffset", 0);
+		const size_t length = wholeNumberOf(views[view], "byteLength", 0);
 		const size_t available = buffer < buffers.size() && buffers[buffer].is_object()
-			? unsignedOf(buffers[buffer], "byteLength", 0) : 0;
+			? wholeNumberOf(buffers[buffer], "byteLength", 0) : 0;
 		if (offset > available || length > available - offset)
 		{
 			problem = name + " lies in buffer view " + std::to_string(view)
@@ -302,11 +295,8 @@ bool checkJson(const nlohmann::json& json, const std::string& directory, Readabl
 std::set<int> drawnImages(const nlohmann::json& json)
 {
 	std::set<int> drawn;
-	const auto materials = json.find("materials");
-	const auto textures = json.find("textures");
-	if (materials == json.end() || !materials->is_array() || textures == json.end() || !textures->is_array())
-		return drawn;
-	for (const nlohmann::json& material : *materials)
+	const nlohmann::json& textures = arrayOf(json, "textures");
+	for (const nlohmann::json& material : arrayOf(json, "materials"))
 	{
 		const nlohmann::json* base = &material;
 		for (const char* name : { "pbrMetallicRoughness", "baseColorTexture" })
@@ -316,11 +306,11 @@ std::set<int> drawnImages(const nlohmann::json& json)
 			if (!base)
 				break;
 		}
-		const size_t texture = base && base->is_object() ? unsignedOf(*base, "index", textures->size())
-														 : textures->size();
-		if (texture < textures->size() && (*textures)[texture].is_object())
+		const size_t texture = base && base->is_object() ? wholeNumberOf(*base, "index", textures.size())
+														 : textures.size();
+		if (texture < textures.size() && textures[texture].is_object())
 		{
-			const size_t source = unsignedOf((*textures)[texture], "source", size_t(-1));
+			const size_t source = wholeNumberOf(textures[texture], "source", size_t(-1));
 			if (source <= size_t(std::numeric_limits<int>::max()))
 				drawn.insert(int(source));
 		}

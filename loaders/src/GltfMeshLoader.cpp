@@ -161,10 +161,8 @@ bool MeshBuilder::readSkins()
 {
 	IsJoint.assign(Model.nodes.size(), false);
 	std::vector<bool> inScene(Model.nodes.size(), false);
-	std::vector<bool>& used = UsedSkin;
-	used.assign(Model.skins.size(), false);
-	std::vector<int>& inverseFrom = InverseFrom;
-	inverseFrom.assign(Model.nodes.size(), -1);
+	UsedSkin.assign(Model.skins.size(), false);
+	InverseFrom.assign(Model.nodes.size(), -1);
 	Inverse.resize(Model.nodes.size());
 	// A node that is no joint places a rigid mesh: its bind pose is its place
 	// in the model.
@@ -173,14 +171,14 @@ bool MeshBuilder::readSkins()
 		inScene[size_t(node)] = true;
 		Tree.Global[size_t(node)].getInverse(Inverse[size_t(node)]);
 		const int skin = Model.nodes[size_t(node)].skin;
-		if (Model.nodes[size_t(node)].mesh >= 0 && skin >= 0 && size_t(skin) < used.size())
-			used[size_t(skin)] = true;
+		if (Model.nodes[size_t(node)].mesh >= 0 && skin >= 0 && size_t(skin) < UsedSkin.size())
+			UsedSkin[size_t(skin)] = true;
 	}
 	// Only the skins of the scene's meshes: another scene's, or one no mesh
 	// uses, may name nodes this scene does not hold.
 	for (size_t s = 0; s < Model.skins.size(); ++s)
 	{
-		if (!used[s])
+		if (!UsedSkin[s])
 			continue;
 		const tinygltf::Skin& skin = Model.skins[s];
 		AccessorValues matrices;
@@ -205,17 +203,17 @@ bool MeshBuilder::readSkins()
 			const core::matrix4 inverse = matrices.Count ? engineMatrix(&matrices.Values[j * 16]) : core::matrix4();
 			// The engine holds one inverse bind matrix per joint: the first
 			// skin's is kept.
-			if (inverseFrom[size_t(node)] >= 0)
+			if (InverseFrom[size_t(node)] >= 0)
 			{
 				if (!Inverse[size_t(node)].equals(inverse, 1e-5f))
 					Notes.insert("node " + std::to_string(node) + " as a joint of skins "
-						+ std::to_string(inverseFrom[size_t(node)]) + " and " + std::to_string(s)
-						+ " with different inverse bind matrices (skin " + std::to_string(inverseFrom[size_t(node)])
+						+ std::to_string(InverseFrom[size_t(node)]) + " and " + std::to_string(s)
+						+ " with different inverse bind matrices (skin " + std::to_string(InverseFrom[size_t(node)])
 						+ "'s are used)");
 				continue;
 			}
 			IsJoint[size_t(node)] = true;
-			inverseFrom[size_t(node)] = int(s);
+			InverseFrom[size_t(node)] = int(s);
 			Inverse[size_t(node)] = inverse;
 		}
 	}
@@ -354,19 +352,21 @@ bool MeshBuilder::addPrimitive(const PrimitiveData& data, const video::SMaterial
 	// transform does not apply, placed where the skin puts it at rest (see
 	// placeSkins); a rigid one is placed so that its joint's inverse bind
 	// matrix takes it back to the node.
-	core::matrix4 place, normalPlace;
+	core::matrix4 place, back; // and its inverse
 	if (skin < 0)
-		Inverse[size_t(node)].getInverse(place);
-	else
-		place = SkinPlace[size_t(skin)];
-	const bool moved = skin < 0 || !place.isIdentity();
-	if (moved)
 	{
-		// Normals by the inverse transpose, which keeps them at right angles
-		// to the surface under a scale that differs between axes.
-		place.getInverse(normalPlace);
-		normalPlace = normalPlace.getTransposed();
+		back = Inverse[size_t(node)];
+		back.getInverse(place);
 	}
+	else
+	{
+		place = SkinPlace[size_t(skin)];
+		place.getInverse(back);
+	}
+	const bool moved = skin < 0 || !place.isIdentity();
+	// Normals by the inverse transpose, which keeps them at right angles to
+	// the surface under a scale that differs between axes.
+	const core::matrix4 normalPlace = back.getTransposed();
 	// The mirror into the engine's space turns the triangles round (see
 	// GltfSpace.h); a mirroring node (a negative determinant), whose
 	// triangles glTF takes as clockwise, turns them back.
@@ -540,7 +540,8 @@ scene::IAnimatedMesh* GltfMeshLoader::createMesh(io::IReadFile* file)
 		problem = builder.Problem;
 	if (!problem.empty())
 	{
-		report(GltfMessage::Refused, "The character model \"" + fileName + "\" cannot be loaded as glTF: " + problem + ".");
+		report(GltfMessage::Refused,
+			"The character model \"" + fileName + "\" cannot be loaded as glTF: " + problem + ".");
 		return 0;
 	}
 	if (!builder.Playing.empty())

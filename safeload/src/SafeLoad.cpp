@@ -95,7 +95,8 @@ int copyModelFile(const char* file, const std::string& copy, const std::string& 
 	driver->addExternalImageLoader(textures);
 	textures->drop();
 	scene::ISceneManager* smgr = device->getSceneManager();
-	registerGltfLoader(smgr, animation, [](hwskin::GltfMessage, const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); });
+	registerGltfLoader(smgr, animation,
+		[](GltfMessage, const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); });
 
 	const bool cutShort = isCutShort(device->getFileSystem(), file);
 	if (cutShort)

@@ -61,10 +61,6 @@ PosedCopy::~PosedCopy()
 
 const scene::IMesh* PosedCopy::poseAt(f32 frame)
 {
-	if (Posed && frame == PosedFrame)
-		return Copy;
-	Posed = true;
-	PosedFrame = frame;
 	// As the engine does for a node it draws: skinned in a vertex program,
 	// the mesh's joints move and its vertices stay.
 	Mesh->animateMesh(frame, 1.f);

@@ -25,9 +25,7 @@ public:
 	// The copy posed at `frame` of the model's animation, as the vertex
 	// program draws it: each vertex by its (up to four) joints, blended as
 	// the model's program blends them. Animates the model's shared mesh to
-	// that frame, as the engine does before it draws a node; asked for the
-	// frame it was posed at last, it is as it was (as the engine's triangle
-	// selector keeps its triangles for a frame).
+	// that frame, as the engine does before it draws a node.
 	const irr::scene::IMesh* poseAt(irr::f32 frame);
 
 	const irr::scene::IMesh* mesh() const { return Copy; }
@@ -47,7 +45,5 @@ private:
 	irr::scene::SMesh* Copy;
 	std::vector<irr::core::matrix4> Matrices;
 	std::vector<DualQuaternion> Motions;
-	bool Posed = false;
-	irr::f32 PosedFrame = 0;
 };
 } // namespace hwskin
