@@ -10,6 +10,7 @@ packages=(
   libgtest-dev googletest
   xvfb xauth x11-utils imagemagick
   glslang-tools
+  python3
   valgrind
   locales
   gnuplot-nox
