@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
-# Regenerates the images that the README shows, on this machine:
+# Regenerates every picture that README.md and docs/*.md show, on this
+# machine, and the table the chart is drawn from:
 #   docs/crowd-hardware-lit.png  the demo's window, hardware skinning, lit
+#   docs/skincheck-figure.png    skincheck of the 2-unit swaying figure
+#                                (figuregen --height 2), its defaults
 #   docs/twisted-tube.png        skincheck --dual-quaternion of the twisted tube
-#   docs/bench.png               the chart of a full benchmark run
-# and rewrites the README's line that says which machine and renderer the
-# chart came from. Arguments go to the benchmark (the default, the full run,
-# takes about ten minutes). Nothing in docs/ changes unless every step works.
+#   docs/bench.png, bench.csv    the chart and table of a full benchmark run
+# and rewrites the line of docs/benchmark.md that starts "Chart measured on "
+# with the machine, the renderer, the date, the commit and this command.
+# Arguments go to the benchmark (the default, the full run, takes about ten
+# minutes; --out-of-step doubles it). Nothing in docs/ changes unless every
+# step works.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 work=$(mktemp -d "${TMPDIR:-/tmp}/docs-images.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+
+# The page whose line under the chart is rewritten at the end.
+page="$root/docs/benchmark.md"
+grep -q '^Chart measured on ' "$page" || {
+  echo "docs-images.sh: docs/benchmark.md has no line starting \"Chart measured on \"." >&2
+  exit 1
+}
 
 "$root/scripts/build.sh" >/dev/null
 
@@ -52,19 +64,30 @@ echo "skincheck of the twisted tube..."
 }
 mv "$work/tube/compare.png" "$work/twisted-tube.png"
 
+# The swaying figure, 2 units tall, as skincheck draws it by default: a
+# third of the way through its animation, lighting off.
+echo "skincheck of the swaying figure..."
+"$build/figuregen" "$work/figure.x" --height 2
+"$root/scripts/with-display.sh" "$build/skincheck" "$work/figure.x" --out "$work/figure" >"$work/figure.log" 2>&1 || {
+  cat "$work/figure.log" >&2
+  echo "docs-images.sh: skincheck of the swaying figure failed." >&2
+  exit 1
+}
+mv "$work/figure/compare.png" "$work/skincheck-figure.png"
+
 echo "Benchmark on $machine..."
 "$root/scripts/bench.sh" --out "$work/bench" "$@"
 "$root/scripts/bench-chart.sh" "$work/bench/bench.csv" "$work/bench.png" "$machine"
 
-# The README's line under the chart names the machine.
-line="Chart measured on $machine."
-grep -q '^Chart measured on ' "$root/README.md" || {
-  echo "docs-images.sh: README.md has no line starting \"Chart measured on \"." >&2
-  exit 1
-}
+# The line under the chart names the machine, the day, the commit measured
+# and the command.
+commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
+git -C "$root" diff --quiet HEAD 2>/dev/null || commit="$commit with changes"
+line="Chart measured on $machine; $(date -u +%Y-%m-%d), commit $commit, made by \`./scripts/docs-images.sh${*:+ $*}\`."
 mkdir -p "$root/docs"
-mv "$work/crowd-hardware-lit.png" "$work/twisted-tube.png" "$work/bench.png" "$root/docs/"
+mv "$work/crowd-hardware-lit.png" "$work/skincheck-figure.png" "$work/twisted-tube.png" "$work/bench.png" "$root/docs/"
 cp "$work/bench/bench.csv" "$root/docs/bench.csv"
-awk -v line="$line" '/^Chart measured on /{ $0 = line } { print }' "$root/README.md" >"$work/README.md"
-cat "$work/README.md" >"$root/README.md"
-echo "Written: docs/crowd-hardware-lit.png, docs/twisted-tube.png, docs/bench.png, docs/bench.csv; README: $line"
+LINE="$line" awk '/^Chart measured on /{ $0 = ENVIRON["LINE"] } { print }' "$page" >"$work/benchmark.md"
+cat "$work/benchmark.md" >"$page"
+echo "Written: docs/crowd-hardware-lit.png, docs/skincheck-figure.png, docs/twisted-tube.png, docs/bench.png," \
+  "docs/bench.csv; docs/benchmark.md: $line"
