@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <set>
 
 using namespace irr;
@@ -66,13 +68,19 @@ std::vector<u32> jointSet(const u16* corners, const std::vector<u32>& strongest)
 	return std::vector<u32>(set.begin(), set.end());
 }
 
-// The vertices on an open edge: an edge between two places that one triangle
-// alone has (a texture seam's two sides are separate vertices in one place).
-std::set<u16> borderVertices(const std::vector<u16>& indices, const std::vector<core::vector3df>& positions)
+// Each vertex's place: the first vertex at its position (a texture seam's
+// two sides are separate vertices in one place).
+std::vector<u16> placesOf(const std::vector<core::vector3df>& positions)
 {
 	std::vector<u16> place(positions.size());
 	for (size_t v = 0; v < positions.size(); ++v)
 		place[v] = u16(std::find(positions.begin(), positions.end(), positions[v]) - positions.begin());
+	return place;
+}
+
+// The open edges, between places: those that one triangle alone has.
+std::set<std::pair<u16, u16>> openEdges(const std::vector<u16>& indices, const std::vector<u16>& place)
+{
 	std::map<std::pair<u16, u16>, int> edges;
 	for (size_t t = 0; t + 2 < indices.size(); t += 3)
 		for (int c = 0; c < 3; ++c)
@@ -80,32 +88,39 @@ std::set<u16> borderVertices(const std::vector<u16>& indices, const std::vector<
 			const u16 a = place[indices[t + c]], b = place[indices[t + (c + 1) % 3]];
 			++edges[{ std::min(a, b), std::max(a, b) }];
 		}
-	std::set<u16> borderPlaces, border;
+	std::set<std::pair<u16, u16>> open;
 	for (const auto& edge : edges)
 		if (edge.second == 1)
-			borderPlaces.insert({ edge.first.first, edge.first.second });
-	for (size_t v = 0; v < positions.size(); ++v)
-		if (borderPlaces.count(place[v]))
-			border.insert(u16(v));
+			open.insert(edge.first);
+	return open;
+}
+
+// The places on an open edge.
+std::set<u16> borderPlaces(const std::vector<u16>& indices, const std::vector<u16>& place)
+{
+	std::set<u16> border;
+	for (const auto& edge : openEdges(indices, place))
+		border.insert({ edge.first, edge.second });
 	return border;
 }
 } // namespace
 
 // The levels each of the project's characters gets at least, and the most
 // of full detail's triangles its coarsest keeps. The tube blends three or
-// four joints on every vertex, smoothly from ring to ring, so only its top
-// rings, pulled alike, can lose triangles.
+// four joints on every vertex, smoothly from ring to ring, so its rings
+// keep their own classes and lose triangles only along themselves.
 struct LevelCount
 {
 	const char* Name;
 	size_t Levels;
 	double CoarsestShare;
 };
-const LevelCount LevelCounts[] = { { "dwarf", 3, 0.7 }, { "figure", 3, 0.85 }, { "tube", 1, 0.95 } };
+const LevelCount LevelCounts[] = { { "dwarf", 3, 0.25 }, { "figure", 3, 0.5 }, { "tube", 3, 0.45 } };
 
 // The project's characters: every level of every buffer is a valid, coarser
 // triangle list whose triangles mix no strongest joints that full detail's
-// do not, and that keeps the open borders' vertices.
+// do not, that keeps the open borders where they are, and whose skin is as whole
+// as full detail's: no open edge that full detail does not have.
 TEST_F(LevelsOfDetailTest, EveryLevelIsValidCoarserAndKeepsJointsApart)
 {
 	for (const Character& character : projectCharacters())
@@ -140,7 +155,9 @@ TEST_F(LevelsOfDetailTest, EveryLevelIsValidCoarserAndKeepsJointsApart)
 					mixed.insert(subset);
 				}
 			}
-			const std::set<u16> border = borderVertices(full, positionsOf(buffer));
+			const std::vector<u16> place = placesOf(positionsOf(buffer));
+			const std::set<u16> border = borderPlaces(full, place);
+			const std::set<std::pair<u16, u16>> fullOpen = openEdges(full, place);
 			EXPECT_LE(expected->Levels, levels[b].size());
 			size_t previous = full.size();
 			f32 previousError = 0;
@@ -163,10 +180,13 @@ TEST_F(LevelsOfDetailTest, EveryLevelIsValidCoarserAndKeepsJointsApart)
 						<< "triangle " << t / 3 << " is degenerate";
 					EXPECT_TRUE(mixed.count(jointSet(corners, strongest[b])))
 						<< "triangle " << t / 3 << " joins vertices of joints no triangle of full detail joins";
-					used.insert(corners, corners + 3);
+					used.insert({ place[corners[0]], place[corners[1]], place[corners[2]] });
 				}
 				EXPECT_TRUE(std::includes(used.begin(), used.end(), border.begin(), border.end()))
-					<< "an open border's vertex is gone";
+					<< "an open border's place is gone";
+				const std::set<std::pair<u16, u16>> open = openEdges(indices, place);
+				EXPECT_TRUE(std::includes(fullOpen.begin(), fullOpen.end(), open.begin(), open.end()))
+					<< "the skin has a crack or a hole that full detail does not have";
 			}
 			fullTriangles += u32(full.size() / 3);
 			coarsestTriangles += levels[b].empty() ? u32(full.size() / 3) : u32(levels[b].back().Indices.size() / 3);
@@ -261,10 +281,11 @@ double silhouetteChange(const std::vector<bool>& full, const std::vector<bool>& 
 }
 } // namespace
 
-// Posed at the bends' extremes, every level of the arm keeps full detail's
-// silhouette; the same simplifier told nothing of the joints (every vertex
-// pulled by one) does not: it takes the rings of the elbow, which the bind
-// pose shows straight, and the arm folds as a hinge.
+// Posed at the bends' extremes, every level of the arm strays from full
+// detail's silhouette hardly more than in the bind pose, where only the
+// level's own error shows; the same simplifier told nothing of the joints
+// (every vertex pulled by one) does not: it takes the rings of the elbow,
+// which the bind pose shows straight, and the arm folds as a hinge.
 TEST_F(LevelsOfDetailTest, ABendingArmKeepsItsSilhouetteAtEveryLevel)
 {
 	scene::ISkinnedMesh* mesh = load(bendingArm(), "arm.x");
@@ -281,23 +302,29 @@ TEST_F(LevelsOfDetailTest, ABendingArmKeepsItsSilhouetteAtEveryLevel)
 	ASSERT_LE(2u, keepingJoints.size());
 	ASSERT_LE(2u, ignoringJoints.size());
 
-	const double MostChange = 0.02;
-	double worstIgnoring = 0;
-	for (f32 frame : { 0.f, 30.f, 60.f })
-	{
-		SCOPED_TRACE("frame " + std::to_string(frame));
-		mesh->getMesh(s32(frame));
-		const std::vector<bool> fullSilhouette = silhouette(buffer, full, ElbowLength, 240);
-		for (size_t l = 0; l < keepingJoints.size(); ++l)
+	// Each level's change of the silhouette at the frames 0 (the bind pose),
+	// 30 and 60.
+	const f32 Frames[] = { 0, 30, 60 };
+	const auto changes = [&](const std::vector<DetailLevel>& levels) {
+		std::vector<std::array<double, 3>> change(levels.size());
+		for (size_t f = 0; f < 3; ++f)
 		{
-			const double change = silhouetteChange(fullSilhouette, silhouette(buffer, keepingJoints[l].Indices, ElbowLength, 240));
-			EXPECT_LT(change, MostChange) << "level " << l + 1;
+			mesh->getMesh(s32(Frames[f]));
+			const std::vector<bool> fullSilhouette = silhouette(buffer, full, ElbowLength, 240);
+			for (size_t l = 0; l < levels.size(); ++l)
+				change[l][f] = silhouetteChange(fullSilhouette, silhouette(buffer, levels[l].Indices, ElbowLength, 240));
 		}
-		for (const DetailLevel& level : ignoringJoints)
-			worstIgnoring = std::max(worstIgnoring,
-				silhouetteChange(fullSilhouette, silhouette(buffer, level.Indices, ElbowLength, 240)));
-	}
-	EXPECT_GT(worstIgnoring, 2 * MostChange) << "a simplifier that ignores the joints tears the elbow";
+		return change;
+	};
+	const double MostMore = 0.02;
+	const std::vector<std::array<double, 3>> keeping = changes(keepingJoints);
+	for (size_t l = 0; l < keeping.size(); ++l)
+		for (size_t f = 1; f < 3; ++f)
+			EXPECT_LT(keeping[l][f], keeping[l][0] + MostMore) << "level " << l + 1 << ", frame " << Frames[f];
+	double worstIgnoring = 0;
+	for (const std::array<double, 3>& level : changes(ignoringJoints))
+		worstIgnoring = std::max({ worstIgnoring, level[1] - level[0], level[2] - level[0] });
+	EXPECT_GT(worstIgnoring, 10 * MostMore) << "a simplifier that ignores the joints tears the elbow";
 }
 
 namespace

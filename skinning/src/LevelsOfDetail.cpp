@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <map>
+#include <set>
 
 using namespace irr;
 
@@ -24,12 +26,19 @@ struct LevelTarget
 };
 const LevelTarget LevelTargets[] = { { 0.5f, 0.004f }, { 0.25f, 0.012f }, { 0.12f, 0.03f } };
 
-// The classes of a triangle's corners, in order.
+// The classes a triangle's corners belong to, each once, in order (NoClass
+// fills the rest).
+const u32 NoClass = ~0u;
 using ClassSet = std::array<u32, 3>;
 
 ClassSet classSetOf(const u16* corners, const std::vector<u32>& moves)
 {
 	ClassSet set = { moves[corners[0]], moves[corners[1]], moves[corners[2]] };
+	std::sort(set.begin(), set.end());
+	if (set[1] == set[0])
+		set[1] = NoClass;
+	if (set[2] == set[0] || set[2] == set[1])
+		set[2] = NoClass;
 	std::sort(set.begin(), set.end());
 	return set;
 }
@@ -48,40 +57,97 @@ u32 strongestOf(const std::vector<JointInfluence>& influences)
 	return joint;
 }
 
-// A group's triangles simplified towards `targetTriangles` within `error`,
-// on the group's own vertices only, so that a vertex of another group is
-// not even seen.
-std::vector<u16> simplifyGroup(const std::vector<core::vector3df>& positions, const std::vector<u16>& indices,
-	size_t targetTriangles, f32 error, f32& reachedError)
+// Where three or more vertices stand in one place (a pole's ring of
+// copies, texture seams that meet), meshoptimizer moves none of them, nor
+// much around them. So the simplifier sees those of one class there as one
+// vertex, their stand-in; each corner of a level takes back one of them.
+struct StandIns
 {
-	std::vector<u32> own;          // the group's vertices, by their index in the group
-	std::map<u16, u32> ownIndexOf; // and back
-	std::vector<u32> local;
-	local.reserve(indices.size());
-	for (u16 index : indices)
-	{
-		auto found = ownIndexOf.emplace(index, u32(own.size()));
-		if (found.second)
-			own.push_back(index);
-		local.push_back(found.first->second);
-	}
-	std::vector<f32> ownPositions;
-	ownPositions.reserve(own.size() * 3);
-	for (u32 vertex : own)
-		ownPositions.insert(ownPositions.end(), { positions[vertex].X, positions[vertex].Y, positions[vertex].Z });
+	std::vector<u16> Of;                       // each vertex's stand-in (itself for most)
+	std::map<u16, std::vector<u16>> StandsFor; // the vertices a shared stand-in stands for
+};
 
-	const f32 scale = meshopt_simplifyScale(ownPositions.data(), own.size(), sizeof(f32) * 3);
-	std::vector<u32> simplified(local.size());
-	f32 relativeError = 0;
-	const size_t count = meshopt_simplify(simplified.data(), local.data(), local.size(), ownPositions.data(),
-		own.size(), sizeof(f32) * 3, targetTriangles * 3, scale > 0 ? error / scale : 0,
-		meshopt_SimplifyLockBorder, &relativeError);
-	reachedError = relativeError * scale;
-	std::vector<u16> result;
-	result.reserve(count);
-	for (size_t i = 0; i < count; ++i)
-		result.push_back(u16(own[simplified[i]]));
-	return result;
+StandIns standInsOf(const std::vector<core::vector3df>& positions, const std::vector<u32>& moves)
+{
+	std::map<std::array<f32, 3>, std::vector<u16>> places;
+	for (size_t v = 0; v < positions.size(); ++v)
+		places[{ positions[v].X, positions[v].Y, positions[v].Z }].push_back(u16(v));
+	StandIns standIns;
+	standIns.Of.resize(positions.size());
+	for (size_t v = 0; v < positions.size(); ++v)
+		standIns.Of[v] = u16(v);
+	for (const auto& place : places)
+	{
+		if (place.second.size() < 3)
+			continue;
+		std::map<u32, u16> firstOfClass;
+		for (u16 vertex : place.second)
+		{
+			const u16 standIn = firstOfClass.emplace(moves[vertex], vertex).first->second;
+			standIns.Of[vertex] = standIn;
+			standIns.StandsFor[standIn].push_back(vertex);
+		}
+	}
+	for (auto it = standIns.StandsFor.begin(); it != standIns.StandsFor.end();)
+		it = it->second.size() < 2 ? standIns.StandsFor.erase(it) : std::next(it);
+	return standIns;
+}
+
+// The triangles with every group's own copy of each stand-in it uses, as
+// the simplifier sees them.
+struct SplitMesh
+{
+	std::vector<f32> Positions; // x, y, z of each copy
+	std::vector<u16> StandIn;   // each copy's stand-in
+	std::vector<u32> Indices;   // the triangles, over the copies
+};
+
+SplitMesh splitByGroup(const std::vector<core::vector3df>& positions, const std::vector<u16>& standInOf,
+	const std::map<ClassSet, std::vector<u16>>& groups)
+{
+	SplitMesh split;
+	for (const auto& group : groups)
+	{
+		std::map<u16, u32> copyOf;
+		for (u16 index : group.second)
+		{
+			const u16 standIn = standInOf[index];
+			const auto found = copyOf.emplace(standIn, u32(split.StandIn.size()));
+			if (found.second)
+			{
+				split.StandIn.push_back(standIn);
+				split.Positions.insert(split.Positions.end(), { positions[standIn].X, positions[standIn].Y, positions[standIn].Z });
+			}
+			split.Indices.push_back(found.first->second);
+		}
+	}
+	return split;
+}
+
+// A level's triangles over the buffer's vertices. A corner whose stand-in
+// stands for several vertices takes one that a triangle of full detail joins
+// to another corner, and so that triangle's texture coordinates and normal.
+std::vector<u16> cornersOf(const std::vector<u16>& standInCorners, const StandIns& standIns,
+	const std::set<std::pair<u16, u16>>& joined)
+{
+	std::vector<u16> corners = standInCorners;
+	for (size_t t = 0; t + 2 < corners.size(); t += 3)
+		for (size_t c = 0; c < 3; ++c)
+		{
+			const auto shared = standIns.StandsFor.find(standInCorners[t + c]);
+			if (shared == standIns.StandsFor.end())
+				continue;
+			const std::vector<u16>& candidates = shared->second;
+			const auto joins = [&](u16 vertex) {
+				for (size_t other = 0; other < 3; ++other)
+					if (other != c && joined.count({ vertex, corners[t + other] }))
+						return true;
+				return false;
+			};
+			const auto found = std::find_if(candidates.begin(), candidates.end(), joins);
+			corners[t + c] = found == candidates.end() ? candidates.front() : *found;
+		}
+	return corners;
 }
 } // namespace
 
@@ -105,30 +171,41 @@ std::vector<DetailLevel> simplifyKeepingJoints(const std::vector<core::vector3df
 		group.insert(group.end(), corners, corners + 3);
 		++fullTriangles;
 	}
-	std::map<ClassSet, size_t> fullGroupTriangles;
+	std::set<std::pair<u16, u16>> joined;
 	for (const auto& group : groups)
-		fullGroupTriangles[group.first] = group.second.size() / 3;
+		for (size_t t = 0; t < group.second.size(); t += 3)
+			for (size_t c = 0; c < 3; ++c)
+			{
+				const u16 a = group.second[t + c], b = group.second[t + (c + 1) % 3];
+				joined.insert({ { a, b }, { b, a } });
+			}
+	const StandIns standIns = standInsOf(positions, moves);
+	SplitMesh split = splitByGroup(positions, standIns.Of, groups);
+	const size_t copies = split.StandIn.size();
+	const f32 scale = meshopt_simplifyScale(split.Positions.data(), copies, sizeof(f32) * 3);
 
 	std::vector<DetailLevel> levels;
 	size_t previousTriangles = fullTriangles;
+	std::vector<u32> simplified(split.Indices.size());
 	for (const LevelTarget& target : LevelTargets)
 	{
-		DetailLevel level;
-		level.Error = levels.empty() ? 0 : levels.back().Error;
-		for (auto& group : groups)
-		{
-			// Each level goes on from the one before, so a coarser level never
-			// brings back what a finer one merged.
-			f32 reached = 0;
-			group.second = simplifyGroup(positions, group.second,
-				size_t(f32(fullGroupTriangles[group.first]) * target.TriangleShare), target.ErrorShare * modelSize, reached);
-			level.Error = std::max(level.Error, reached);
-			level.Indices.insert(level.Indices.end(), group.second.begin(), group.second.end());
-		}
-		const size_t triangles = level.Indices.size() / 3;
+		// Each level goes on from the one before, so a coarser level never
+		// brings back what a finer one merged.
+		f32 relativeError = 0;
+		const size_t count = meshopt_simplify(simplified.data(), split.Indices.data(), split.Indices.size(),
+			split.Positions.data(), copies, sizeof(f32) * 3, size_t(f32(fullTriangles) * target.TriangleShare) * 3,
+			scale > 0 ? target.ErrorShare * modelSize / scale : 0, meshopt_SimplifyLockBorder, &relativeError);
+		split.Indices.assign(simplified.begin(), simplified.begin() + count);
+		const size_t triangles = count / 3;
 		if (triangles >= previousTriangles)
 			break;
 		previousTriangles = triangles;
+		std::vector<u16> standInCorners;
+		for (u32 copy : split.Indices)
+			standInCorners.push_back(split.StandIn[copy]);
+		DetailLevel level;
+		level.Error = std::max(levels.empty() ? 0.f : levels.back().Error, relativeError * scale);
+		level.Indices = cornersOf(standInCorners, standIns, joined);
 		levels.push_back(std::move(level));
 	}
 	return levels;

@@ -26,13 +26,19 @@ const irr::u32 NoJoint = ~0u;
 // Up to three levels coarser than the given triangles, each with fewer
 // triangles than the one before, coarsest last; fewer when the buffer has
 // too few triangles to lose. `moves` gives each vertex a class: vertices of
-// one class move alike in every pose. The triangles are grouped by the set
-// of their corners' classes and each group is simplified by itself with its
-// border locked: a vertex that two groups share never moves, and a vertex
-// moves only onto one of its own group. Open borders stay where they are,
-// and texture seams are kept (meshoptimizer moves a seam's vertices only
-// along it). `modelSize` scales the errors allowed. Degenerate triangles are
-// left out; a buffer with an index beyond its vertices gets no levels.
+// one class move alike in every pose. The triangles are grouped by the
+// classes of their corners, and each group gets its own copy of every vertex
+// it uses, so that to the simplifier a vertex that groups share is a seam:
+// it moves only along their common border, onto a vertex of that border, on
+// both sides alike. So a triangle of a level has the corners of one group
+// and joins only classes that a triangle of full detail joins, and the skin
+// stays whole. Where three or more vertices of one class stand in one place
+// (a pole's ring of copies), the simplifier sees them as one and each corner
+// takes back the copy that full detail's triangles join to its neighbours.
+// Open borders stay where they are, and texture seams are kept
+// (meshoptimizer moves a seam's vertices only along it). `modelSize` scales
+// the errors allowed. Degenerate triangles are left out; a buffer with an
+// index beyond its vertices gets no levels.
 std::vector<DetailLevel> simplifyKeepingJoints(const std::vector<irr::core::vector3df>& positions,
 	const std::vector<irr::u16>& indices, const std::vector<irr::u32>& moves, irr::f32 modelSize);
 
