@@ -13,6 +13,7 @@
 #include "XFile.h"
 
 #include <gtest/gtest.h>
+#include <meshoptimizer.h>
 
 #include <algorithm>
 #include <array>
@@ -158,6 +159,11 @@ TEST_F(LevelsOfDetailTest, EveryLevelIsValidCoarserAndKeepsJointsApart)
 			const std::vector<u16> place = placesOf(positionsOf(buffer));
 			const std::set<u16> border = borderPlaces(full, place);
 			const std::set<std::pair<u16, u16>> fullOpen = openEdges(full, place);
+			// How many times a vertex cache of 16 runs the vertex program per
+			// triangle.
+			const auto cacheMisses = [&](const std::vector<u16>& indices) {
+				return meshopt_analyzeVertexCache(indices.data(), indices.size(), buffer->getVertexCount(), 16, 0, 0).acmr;
+			};
 			EXPECT_LE(expected->Levels, levels[b].size());
 			size_t previous = full.size();
 			f32 previousError = 0;
@@ -184,6 +190,9 @@ TEST_F(LevelsOfDetailTest, EveryLevelIsValidCoarserAndKeepsJointsApart)
 				}
 				EXPECT_TRUE(std::includes(used.begin(), used.end(), border.begin(), border.end()))
 					<< "an open border's place is gone";
+				std::vector<u16> ordered(indices.size());
+				meshopt_optimizeVertexCache(ordered.data(), indices.data(), indices.size(), buffer->getVertexCount());
+				EXPECT_LE(cacheMisses(indices), 1.02f * cacheMisses(ordered)) << "triangles out of the vertex cache's order";
 				const std::set<std::pair<u16, u16>> open = openEdges(indices, place);
 				EXPECT_TRUE(std::includes(fullOpen.begin(), fullOpen.end(), open.begin(), open.end()))
 					<< "the skin has a crack or a hole that full detail does not have";

@@ -206,6 +206,9 @@ std::vector<DetailLevel> simplifyKeepingJoints(const std::vector<core::vector3df
 		DetailLevel level;
 		level.Error = std::max(levels.empty() ? 0.f : levels.back().Error, relativeError * scale);
 		level.Indices = cornersOf(standInCorners, standIns, joined);
+		// Grouping took full detail's triangles out of their order for the
+		// vertex cache: put the level's back in one.
+		meshopt_optimizeVertexCache(level.Indices.data(), level.Indices.data(), level.Indices.size(), positions.size());
 		levels.push_back(std::move(level));
 	}
 	return levels;
