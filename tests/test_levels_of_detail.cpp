@@ -201,7 +201,11 @@ TEST_F(LevelsOfDetailTest, EveryLevelIsValidCoarserAndKeepsJointsApart)
 			coarsestTriangles += levels[b].empty() ? u32(full.size() / 3) : u32(levels[b].back().Indices.size() / 3);
 		}
 		EXPECT_LT(coarsestTriangles, expected->CoarsestShare * fullTriangles);
-		printf("%s: %u triangles, the coarsest level %u\n", character.Name, fullTriangles, coarsestTriangles);
+		printf("%s: %u triangles, the coarsest level %u; levels of buffer 0 (triangles, error):", character.Name,
+			fullTriangles, coarsestTriangles);
+		for (const DetailLevel& level : levels[0])
+			printf(" %zu %.2f", level.Indices.size() / 3, level.Error);
+		printf("\n");
 	}
 }
 
