@@ -52,28 +52,29 @@ cpu=$(grep -m1 '^model name' /proc/cpuinfo | sed 's/.*: //' || true)
 . /etc/os-release
 machine="$PRETTY_NAME, $(nproc) cores${cpu:+ ($cpu)}, Mesa $mesa $renderer, $opengl"
 
+# skincheck's comparison of a generated model, kept as $work/NAME.png:
+#   skincheck_picture NAME "WHAT" "FIGUREGEN ARGS" [SKINCHECK ARGS...]
+skincheck_picture() {
+  local name=$1 what=$2 generate=$3
+  shift 3
+  echo "skincheck of $what..."
+  # shellcheck disable=SC2086 # the figuregen arguments are words
+  "$build/figuregen" "$work/$name.x" $generate
+  "$root/scripts/with-display.sh" "$build/skincheck" "$work/$name.x" "$@" --out "$work/$name" \
+    >"$work/$name.log" 2>&1 || {
+    cat "$work/$name.log" >&2
+    echo "docs-images.sh: skincheck of $what failed." >&2
+    exit 1
+  }
+  mv "$work/$name/compare.png" "$work/$name.png"
+}
+
 # The twisted tube at mid-twist: hardware skinning's dual quaternion blend
 # beside the engine's linear blend.
-echo "skincheck of the twisted tube..."
-"$build/figuregen" "$work/twisted-tube.x" --twist 150
-"$root/scripts/with-display.sh" "$build/skincheck" "$work/twisted-tube.x" --frame 30 --dual-quaternion \
-  --out "$work/tube" >"$work/tube.log" 2>&1 || {
-  cat "$work/tube.log" >&2
-  echo "docs-images.sh: skincheck of the twisted tube failed." >&2
-  exit 1
-}
-mv "$work/tube/compare.png" "$work/twisted-tube.png"
-
+skincheck_picture twisted-tube "the twisted tube" "--twist 150" --frame 30 --dual-quaternion
 # The swaying figure, 2 units tall, as skincheck draws it by default: a
 # third of the way through its animation, lighting off.
-echo "skincheck of the swaying figure..."
-"$build/figuregen" "$work/figure.x" --height 2
-"$root/scripts/with-display.sh" "$build/skincheck" "$work/figure.x" --out "$work/figure" >"$work/figure.log" 2>&1 || {
-  cat "$work/figure.log" >&2
-  echo "docs-images.sh: skincheck of the swaying figure failed." >&2
-  exit 1
-}
-mv "$work/figure/compare.png" "$work/skincheck-figure.png"
+skincheck_picture skincheck-figure "the swaying figure" "--height 2"
 
 echo "Benchmark on $machine..."
 "$root/scripts/bench.sh" --out "$work/bench" "$@"
