@@ -1,7 +1,7 @@
 // How often the renderer runs the vertex program for the dwarf's vertices, as
 // the renderer counts it (GL_ARB_pipeline_statistics_query): the triangles in
-// the vertex cache's order against the order they were loaded in, and each
-// level of detail against the vertices the level uses. Hardware skinning pays
+// the vertex cache's order against the order they were loaded in and a
+// random one, and each level of detail against the vertices the level uses. Hardware skinning pays
 // its joint loop once a run, so a level saves it the vertices it leaves out.
 #include "LevelsOfDetail.h"
 #include "VertexOrder.h"
