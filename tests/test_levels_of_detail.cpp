@@ -8,6 +8,7 @@
 #include "support/FixtureModels.h"
 #include "support/Cases.h"
 #include "support/Fixtures.h"
+#include "support/MeshBuffers.h"
 #include "support/TemporaryDirectory.h"
 #include "Tubes.h"
 #include "XFile.h"
@@ -55,11 +56,6 @@ std::vector<core::vector3df> positionsOf(const scene::IMeshBuffer* buffer)
 	for (u32 v = 0; v < buffer->getVertexCount(); ++v)
 		positions.push_back(buffer->getPosition(v));
 	return positions;
-}
-
-std::vector<u16> indicesOf(const scene::IMeshBuffer* buffer)
-{
-	return std::vector<u16>(buffer->getIndices(), buffer->getIndices() + buffer->getIndexCount());
 }
 
 // A triangle's corners' strongest joints, each once, in order.

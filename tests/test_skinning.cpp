@@ -9,6 +9,7 @@
 #include "support/Cases.h"
 #include "support/Console.h"
 #include "support/DemoProcess.h"
+#include "support/MeshBuffers.h"
 #include "support/SkinningFixture.h"
 #include "support/StandIns.h"
 #include "support/TemporaryDirectory.h"
@@ -1177,7 +1178,7 @@ TEST_P(VertexOrder, KeepsTheTrianglesAndTheirWindingInACacheFriendlierOrder)
 
 	orderForVertexCache(&mesh);
 
-	const std::vector<u16> after(buffer->getIndices(), buffer->getIndices() + buffer->getIndexCount());
+	const std::vector<u16> after = indicesOf(buffer);
 	ASSERT_EQ(before.size(), after.size());
 	if (!GetParam().Reordered)
 	{
@@ -1271,8 +1272,7 @@ TEST_P(DwarfOrder, RunsTheVertexProgramLessOftenForTheSameTriangles)
 	packIntoChunks(mesh, GetParam());
 	std::vector<std::vector<u16>> before;
 	for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
-		before.emplace_back(mesh->getMeshBuffer(b)->getIndices(),
-			mesh->getMeshBuffer(b)->getIndices() + mesh->getMeshBuffer(b)->getIndexCount());
+		before.push_back(indicesOf(mesh->getMeshBuffer(b)));
 
 	orderForVertexCache(mesh);
 

@@ -1,10 +1,12 @@
 // How often the renderer runs the vertex program for the dwarf's vertices, as
 // the renderer counts it (GL_ARB_pipeline_statistics_query): the triangles in
 // the vertex cache's order against the order they were loaded in and a
-// random one, and each level of detail against the vertices the level uses. Hardware skinning pays
-// its joint loop once a run, so a level saves it the vertices it leaves out.
+// random one, and each level of detail against the vertices the level uses.
+// Hardware skinning pays its joint loop once a run, so a level saves it the
+// vertices it leaves out.
 #include "LevelsOfDetail.h"
 #include "VertexOrder.h"
+#include "support/MeshBuffers.h"
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>
@@ -101,11 +103,6 @@ protected:
 		return total;
 	}
 
-	static std::vector<u16> indicesOf(const scene::IMeshBuffer* buffer)
-	{
-		return std::vector<u16>(buffer->getIndices(), buffer->getIndices() + buffer->getIndexCount());
-	}
-
 	IrrlichtDevice* Device = nullptr;
 	scene::ISkinnedMesh* Mesh = nullptr;
 	GenQueries Gen = nullptr;
@@ -114,10 +111,7 @@ protected:
 	EndQuery End = nullptr;
 	GetQueryObjectui64v Result = nullptr;
 };
-} // namespace
 
-namespace
-{
 // The triangles of each buffer in a random order.
 void scramble(scene::IMesh* mesh)
 {
