@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything and runs the skinning benchmark in the demo's working
+# Builds the benchmark and runs the skinning benchmark in the demo's working
 # directory, on a virtual display when there is no display, then draws its
 # table as a chart, bench.png beside bench.csv. Arguments go to the benchmark
 # (--frames N, --warmup N, --repeat N, --sizes 42,168,672, --out DIR,
@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 source "$root/scripts/model-argument.sh"
 absolute_model_argument "$@"
-"$root/scripts/build.sh" >/dev/null
+"$root/scripts/build.sh" hwskinbench >/dev/null
 cd "$build"
 
 out=bench-out

@@ -14,7 +14,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 source "$root/scripts/model-argument.sh"
 absolute_model_argument "$@"
-"$root/scripts/build.sh" >/dev/null
+# The demo, what it loads (the model, its texture, the vertex programs) and
+# the window helper of a run without a display; not the tests and tools.
+"$root/scripts/build.sh" hwskinning hwskin_xwin >/dev/null
 cd "$build"
 if [ -n "${DISPLAY:-}" ]; then
   exec ./hwskinning "${arguments[@]}"
