@@ -217,3 +217,106 @@ TEST(SkinningPerDevice, LetsItsMeshesGoWithTheDevice)
 		mesh->drop();
 	}
 }
+
+// Every public call of the demo's callback object, which serves no device
+// until its first attachToNode, and of a game's Skinning object gives a
+// clear answer before any attach and after the model is forgotten.
+namespace
+{
+struct LifetimeCase : NamedCase
+{
+	bool Demo;   // HWSkinCB made without a device; otherwise createSkinning(device)
+	bool Forgot; // a node attached and its model forgotten first
+};
+
+class EveryCall : public SkinningTest, public ::testing::WithParamInterface<LifetimeCase>
+{
+};
+} // namespace
+
+TEST_P(EveryCall, AnswersBeforeAnyAttachAndAfterForget)
+{
+	const LifetimeCase& c = GetParam();
+	hwskin::Skinning* skinning = c.Demo ? Callback : hwskin::createSkinning(Device);
+	scene::IAnimatedMeshSceneNode* node = makeNode(1, { { 0, 0, 0 } }, 4, 1, video::SColor(0xffffffff), { 0, 1, 2, 1, 2, 3 });
+	scene::ISkinnedMesh* mesh = skinnedMesh(node);
+	if (c.Forgot)
+	{
+		if (c.Demo)
+			attachQuietly(node);
+		else
+			ASSERT_TRUE(skinning->attach(node).hardware());
+		ASSERT_TRUE(skinning->forget(mesh));
+	}
+	const bool hasDevice = !c.Demo || c.Forgot;
+	scene::ITriangleSelector* engines = Real->getSceneManager()->createTriangleSelector(node);
+	const s32 engineTriangles = engines->getTriangleCount();
+	engines->drop();
+
+	const struct
+	{
+		const char* Call;
+		std::function<void()> Check;
+	} calls[] = {
+		{ "status", [&] { EXPECT_EQ(hwskin::AttachStatus::NotAttached, skinning->status(node).Status); } },
+		{ "status of no node", [&] { EXPECT_EQ(hwskin::AttachStatus::NotAttached, skinning->status(0).Status); } },
+		{ "createTriangleSelector",
+			[&] {
+				scene::ITriangleSelector* selector = skinning->createTriangleSelector(node);
+				ASSERT_TRUE(selector) << "the engine's own";
+				EXPECT_EQ(engineTriangles, selector->getTriangleCount());
+				selector->drop();
+			} },
+		{ "createTriangleSelector of no node", [&] { EXPECT_EQ(nullptr, skinning->createTriangleSelector(0)); } },
+		{ "forget", [&] { EXPECT_FALSE(skinning->forget(mesh)); } },
+		{ "forget no mesh", [&] { EXPECT_FALSE(skinning->forget(0)); } },
+		{ "OnSetConstants",
+			[&] {
+				skinning->OnSetMaterial(node->getMaterial(0));
+				for (s32 model : { -1, 0, 1 })
+				{
+					RecordingServices services(&Device->Driver);
+					skinning->OnSetConstants(&services, model);
+					EXPECT_TRUE(services.Constants.empty()) << "model " << model;
+				}
+			} },
+		{ "attach no node",
+			[&] {
+				const hwskin::AttachResult result = skinning->attach(0);
+				EXPECT_EQ(hwskin::AttachStatus::NotAttached, result.Status);
+				EXPECT_EQ(1u, result.Notes.size());
+			} },
+		// Last: it attaches where there is a device.
+		{ "attach",
+			[&] {
+				const hwskin::AttachResult result = skinning->attach(node);
+				EXPECT_EQ(hasDevice ? hwskin::AttachStatus::Hardware : hwskin::AttachStatus::NotAttached, result.Status);
+				if (!hasDevice)
+				{
+					ASSERT_EQ(1u, result.Notes.size());
+					EXPECT_NE(std::string::npos, result.Notes[0].find("serves no device")) << result.Notes[0];
+					EXPECT_EQ(video::EMT_SOLID, node->getMaterial(0).MaterialType) << "the engine's material";
+				}
+				EXPECT_EQ(result.Status, skinning->status(node).Status);
+			} },
+	};
+	for (const auto& call : calls)
+	{
+		SCOPED_TRACE(call.Call);
+		EXPECT_EQ("", printedBy([&] { EXPECT_EQ("", errorsOf(call.Check)); })) << "the library prints nothing";
+	}
+	if (c.Demo)
+	{
+		// The demo's own call with no device says why on the console.
+		const std::string said = errorsOf([&] { printedBy([&] { Callback->attachToNode(0, node, 17); }); });
+		EXPECT_NE(std::string::npos, said.find("serves no device")) << said;
+		EXPECT_FALSE(Callback->blendsDualQuaternions());
+	}
+	if (!c.Demo)
+		skinning->drop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, EveryCall, ::testing::Values(
+	LifetimeCase{ { "DemoBeforeAnyAttach" }, true, false }, LifetimeCase{ { "DemoAfterForget" }, true, true },
+	LifetimeCase{ { "GameBeforeAnyAttach" }, false, false }, LifetimeCase{ { "GameAfterForget" }, false, true }),
+	caseName<LifetimeCase>);

@@ -39,7 +39,7 @@ bool blendsOn(video::IVideoDriver* driver, video::E_MATERIAL_TYPE base)
 
 scene::ISkinnedMesh* skinnedMeshOf(scene::IAnimatedMesh* mesh)
 {
-	return mesh->getMeshType() == scene::EAMT_SKINNED ? static_cast<scene::ISkinnedMesh*>(mesh) : 0;
+	return mesh && mesh->getMeshType() == scene::EAMT_SKINNED ? static_cast<scene::ISkinnedMesh*>(mesh) : 0;
 }
 
 // A model prepared for the vertex program, and its programs: one for each
@@ -112,6 +112,12 @@ Skinning::Model* Skinning::modelOf(const scene::IMesh* mesh) const
 AttachResult Skinning::attach(scene::IAnimatedMeshSceneNode* node)
 {
 	AttachResult result;
+	if (!node || !Device)
+	{
+		result.Notes.push_back(node ? "The skinning object serves no device: the engine draws the node without the "
+			"vertex program." : "No node to attach.");
+		return result;
+	}
 	const std::string name = modelName(Device->getSceneManager(), node->getMesh());
 	scene::ISkinnedMesh* mesh = skinnedMeshOf(node->getMesh());
 	if (!mesh || mesh->getJointCount() == 0)
@@ -154,7 +160,7 @@ AttachResult Skinning::attach(scene::IAnimatedMeshSceneNode* node)
 
 AttachResult Skinning::status(scene::IAnimatedMeshSceneNode* node) const
 {
-	const Model* model = modelOf(node->getMesh());
+	const Model* model = node ? modelOf(node->getMesh()) : 0;
 	if (!model || (model->Result.hardware() && !model->drawnBy(node)))
 		return AttachResult();
 	AttachResult result = model->Result;
@@ -165,9 +171,12 @@ AttachResult Skinning::status(scene::IAnimatedMeshSceneNode* node) const
 
 scene::ITriangleSelector* Skinning::createTriangleSelector(scene::IAnimatedMeshSceneNode* node)
 {
+	if (!node)
+		return 0;
 	if (const SkinnedModel* model = hardwareModelOf(node))
 		return new SkinnedTriangleSelector(node, *model);
-	return Device->getSceneManager()->createTriangleSelector(node);
+	// The node's own scene: an object that has attached nothing may have no device.
+	return node->getSceneManager()->createTriangleSelector(node);
 }
 
 const SkinnedModel* Skinning::hardwareModelOf(scene::IAnimatedMeshSceneNode* node) const

@@ -98,7 +98,8 @@ public:
 	// skinning materials. Call it before cloning the node: the clones copy
 	// its materials. The node's lighting and material type at this moment
 	// choose the program. A node the vertex program cannot draw is left to
-	// the engine, and the result says why.
+	// the engine, and the result says why; so is every node while the object
+	// serves no device (an HWSkinCB before its first attachToNode).
 	AttachResult attach(irr::scene::IAnimatedMeshSceneNode* node);
 
 	// Who draws the node now: the result of its model's attach, or why the
@@ -109,7 +110,7 @@ public:
 	// collision-response animator, in place of the scene manager's
 	// createTriangleSelector(node): for a node the vertex program draws, its
 	// triangles as drawn, posed when they are asked for; for any other node,
-	// the engine's own. The caller drops it.
+	// the engine's own. The caller drops it; null for a null node.
 	irr::scene::ITriangleSelector* createTriangleSelector(irr::scene::IAnimatedMeshSceneNode* node);
 
 	// Gives the model's nodes back to the engine (its materials and CPU
@@ -176,6 +177,6 @@ private:
 // A Skinning object for the device's scene; the caller drops it.
 Skinning* createSkinning(irr::IrrlichtDevice* device, const SkinningOptions& options = SkinningOptions());
 
-// The mesh as a skinned mesh, or null when it is of another kind.
+// The mesh as a skinned mesh, or null when it is null or of another kind.
 irr::scene::ISkinnedMesh* skinnedMeshOf(irr::scene::IAnimatedMesh* mesh);
 } // namespace hwskin
