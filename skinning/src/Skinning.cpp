@@ -238,8 +238,8 @@ SkinnedModel* Skinning::prepareModel(scene::IAnimatedMeshSceneNode* node, scene:
 	const ChunkedMesh chunked = packIntoChunks(mesh, joints, setup.VertexAlpha);
 	// The vertex program runs once a vertex only while the renderer still
 	// holds its result: chunking made the buffers, now their triangles are
-	// ordered.
-	orderForVertexCache(mesh);
+	// ordered (followMaterials gives a blending buffer the file's back).
+	orderForVertexCache(mesh, driver);
 	mesh->setHardwareSkinning(true);
 	keepAnimatedBoxes(mesh, boxes, chunked.SourceBuffers);
 	result.Status = AttachStatus::Hardware;
@@ -304,8 +304,13 @@ void Skinning::followMaterials(scene::IAnimatedMeshSceneNode* node, Model& model
 			material.MaterialType = video::E_MATERIAL_TYPE(type);
 			drawing = model.programOf(type);
 		}
-		if (drawing->Blends && material.BlendOperation == video::EBO_NONE)
+		if (!drawing->Blends)
+			continue;
+		if (material.BlendOperation == video::EBO_NONE)
 			material.BlendOperation = video::EBO_ADD;
+		// Blending draws the triangles in the order they come.
+		if (OrderedBuffer* buffer = dynamic_cast<OrderedBuffer*>(model.Skinned->mesh()->getMeshBuffers()[i]))
+			buffer->keepFileOrder();
 	}
 }
 
@@ -478,6 +483,8 @@ void Skinning::handToEngine(Model& model, AttachStatus status)
 		}
 		buffers[b]->setDirty(scene::EBT_VERTEX);
 	}
+	// The engine may blend any of them, in the order the triangles come.
+	keepFileOrder(skinned.mesh());
 	skinned.mesh()->setHardwareSkinning(false);
 }
 } // namespace hwskin
