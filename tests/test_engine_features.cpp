@@ -50,6 +50,7 @@ struct Look
 	u32 EveryVertexAlpha = 0; // 0: the vertices as they are
 	bool Checkerboard = false;
 	bool DepthWritten = true; // false: the character's materials write no depth
+	bool DepthOnBlends = false; // the scene lets blending materials write depth
 	bool BothSides = false; // back faces drawn too
 	// Each buffer's triangles in the vertex cache's order before the attach,
 	// as attaching put even a blending buffer's.
@@ -184,6 +185,7 @@ video::IImage* draw(const Look& look, const Query& query = nullptr)
 	if (look.TextureAlpha)
 		node->setMaterialTexture(0, withAlpha(driver, node->getMaterial(0).getTexture(0), look.TextureAlpha));
 
+	smgr->getParameters()->setAttribute(scene::ALLOW_ZWRITE_ON_TRANSPARENT, look.DepthOnBlends);
 	SkinningOptions options;
 	options.Blending = look.Skin == Skinner::HardwareDualQuaternion ? Blend::DualQuaternion : Blend::Linear;
 	Skinning* skinning = createSkinning(device, options);
@@ -282,22 +284,30 @@ class Feature : public ::testing::TestWithParam<FeatureCase>
 // or its vertices'.
 enum class SeeThrough { Texture, Vertices };
 
+// What decides the see-through dwarf's picture besides its colours: the
+// order of its triangles (its materials write no depth, both sides are
+// drawn), or the depth its blending writes (the materials as they are).
+enum class Decides { TriangleOrder, DepthWrites };
+
 // The dwarf see-through all over, its material blending from the attach or
-// from after it: blending draws the triangles in the order they come, the
-// file's. The order changes colours a little, so they are compared exactly.
-FeatureCase seeThrough(const char* name, SeeThrough by, bool afterAttach)
+// from after it. Blending draws the triangles in the order they come, the
+// file's; the engine writes no depth for a blending material, whatever its
+// flag. The order changes colours a little, so they are compared exactly.
+FeatureCase seeThrough(const char* name, SeeThrough by, bool afterAttach, Decides decides)
 {
-	const auto set = [=](bool cacheOrdered) {
+	const bool byOrder = decides == Decides::TriangleOrder;
+	const auto set = [=](bool unmended) {
 		return [=](Look& l) {
 			l.Checkerboard = true;
-			// The engine writes no depth for a blending material, whatever
-			// the flag; a program's material does as the flag says.
-			l.DepthWritten = false;
+			l.DepthWritten = !byOrder;
 			// Each part's far side shows through its near side: the order of
 			// a buffer's triangles decides which is drawn over which.
-			l.BothSides = true;
+			l.BothSides = byOrder;
 			l.TypeAfterAttach = afterAttach;
-			l.CacheOrdered = cacheOrdered;
+			// As attaching drew it before: every buffer in the vertex cache's
+			// order, depth written by the flag.
+			l.CacheOrdered = unmended && byOrder;
+			l.DepthOnBlends = unmended && !byOrder;
 			if (by == SeeThrough::Texture)
 			{
 				l.TextureAlpha = 90;
@@ -368,10 +378,13 @@ INSTANTIATE_TEST_SUITE_P(Scenes, Feature, ::testing::Values(
 		look(Skinner::Hardware, [](Look& l) { l.Striped = true; l.Type = video::EMT_TRANSPARENT_ALPHA_CHANNEL; }),
 		look(Skinner::Engine, [](Look& l) { l.Striped = true; l.Type = video::EMT_TRANSPARENT_ALPHA_CHANNEL; }),
 		look(Skinner::Hardware, [](Look& l) { l.Striped = true; }) },
-	seeThrough("SeeThroughTexture", SeeThrough::Texture, false),
-	seeThrough("SeeThroughTextureAfterTheAttach", SeeThrough::Texture, true),
-	seeThrough("SeeThroughVertices", SeeThrough::Vertices, false),
-	seeThrough("SeeThroughVerticesAfterTheAttach", SeeThrough::Vertices, true),
+	seeThrough("SeeThroughTexture", SeeThrough::Texture, false, Decides::TriangleOrder),
+	seeThrough("SeeThroughTextureAfterTheAttach", SeeThrough::Texture, true, Decides::TriangleOrder),
+	seeThrough("SeeThroughVertices", SeeThrough::Vertices, false, Decides::TriangleOrder),
+	seeThrough("SeeThroughVerticesAfterTheAttach", SeeThrough::Vertices, true, Decides::TriangleOrder),
+	seeThrough("SeeThroughTextureDepth", SeeThrough::Texture, false, Decides::DepthWrites),
+	seeThrough("SeeThroughTextureDepthAfterTheAttach", SeeThrough::Texture, true, Decides::DepthWrites),
+	seeThrough("SeeThroughVerticesDepth", SeeThrough::Vertices, false, Decides::DepthWrites),
 	// The character is unlit: the shadow, not the lighting, is compared.
 	FeatureCase{ { "StencilShadow" },
 		look(Skinner::Hardware, [](Look& l) { l.Shadow = true; }),

@@ -280,17 +280,20 @@ void Skinning::giveModelTo(scene::IAnimatedMeshSceneNode* node, Model& prepared)
 			material.MaterialTypeParam2 = model.mesh()->getMeshBuffer(i)->getMaterial().MaterialTypeParam2;
 		}
 	}
-	followMaterials(node, prepared);
 	if (!SkinnedNodeAnimator::of(node))
 	{
 		SkinnedNodeAnimator* animator = new SkinnedNodeAnimator(this);
 		node->addAnimator(animator);
 		animator->drop();
 	}
+	followMaterials(node, prepared);
 }
 
 void Skinning::followMaterials(scene::IAnimatedMeshSceneNode* node, Model& model)
 {
+	SkinnedNodeAnimator* animator = SkinnedNodeAnimator::of(node);
+	const bool depthOnBlends =
+		node->getSceneManager()->getParameters()->getAttributeAsBool(scene::ALLOW_ZWRITE_ON_TRANSPARENT);
 	for (u32 i = 0; i < node->getMaterialCount() && model.Result.hardware(); ++i)
 	{
 		video::SMaterial& material = node->getMaterial(i);
@@ -304,6 +307,8 @@ void Skinning::followMaterials(scene::IAnimatedMeshSceneNode* node, Model& model
 			material.MaterialType = video::E_MATERIAL_TYPE(type);
 			drawing = model.programOf(type);
 		}
+		if (animator)
+			animator->followDepthWrite(material, i, drawing->Blends && !depthOnBlends);
 		if (!drawing->Blends)
 			continue;
 		if (material.BlendOperation == video::EBO_NONE)
@@ -470,9 +475,13 @@ void Skinning::handToEngine(Model& model, AttachStatus status)
 	model.Result.Status = status;
 	SkinnedModel& skinned = *model.Skinned;
 	for (scene::IAnimatedMeshSceneNode* node : nodesShowing(skinned.mesh()))
+	{
 		for (u32 i = 0; i < node->getMaterialCount(); ++i)
 			if (const Model::Program* program = model.programOf(node->getMaterial(i).MaterialType))
 				node->getMaterial(i).MaterialType = program->Base;
+		if (SkinnedNodeAnimator* animator = SkinnedNodeAnimator::of(node))
+			animator->putDepthWritesBack(node);
+	}
 	core::array<scene::SSkinMeshBuffer*>& buffers = skinned.mesh()->getMeshBuffers();
 	for (u32 b = 0; b < buffers.size(); ++b)
 	{
