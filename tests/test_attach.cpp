@@ -320,3 +320,47 @@ INSTANTIATE_TEST_SUITE_P(Objects, EveryCall, ::testing::Values(
 	LifetimeCase{ { "DemoBeforeAnyAttach" }, true, false }, LifetimeCase{ { "DemoAfterForget" }, true, true },
 	LifetimeCase{ { "GameBeforeAnyAttach" }, false, false }, LifetimeCase{ { "GameAfterForget" }, false, true }),
 	caseName<LifetimeCase>);
+// The engine writes no depth for its own blending materials, whatever their
+// flag: a node whose material blends is drawn so under the vertex program
+// too, gets its depth writes back when it is made opaque again, and hands
+// its flag back as it found it when the model goes back to the engine.
+TEST(DepthWrites, FollowTheMaterialAsTheEnginesBlendingDoes)
+{
+	TemporaryDirectory directory;
+	const std::string file = directory.file("tube.x").string();
+	writeFile(file, xfile::toText(bendingTube()));
+	IrrlichtDevice* device = createDevice(video::EDT_OPENGL, core::dimension2du(64, 64));
+	ASSERT_TRUE(device) << "no OpenGL display";
+	device->getLogger()->setLogLevel(ELL_NONE);
+	scene::ISceneManager* smgr = device->getSceneManager();
+	scene::IAnimatedMesh* mesh = smgr->getMesh(file.c_str());
+	ASSERT_TRUE(mesh);
+	scene::IAnimatedMeshSceneNode* node = smgr->addAnimatedMeshSceneNode(mesh);
+	node->setMaterialType(video::EMT_TRANSPARENT_VERTEX_ALPHA);
+	hwskin::Skinning* skinning = hwskin::createSkinning(device);
+	ASSERT_TRUE(skinning->attach(node).hardware());
+	scene::IAnimatedMeshSceneNode* clone = static_cast<scene::IAnimatedMeshSceneNode*>(node->clone());
+	const auto depthWrites = [&](const char* when, bool expected) {
+		smgr->drawAll(); // the nodes' animators follow their materials
+		for (scene::IAnimatedMeshSceneNode* shown : { node, clone })
+			for (u32 i = 0; i < shown->getMaterialCount(); ++i)
+				EXPECT_EQ(expected, shown->getMaterial(i).ZWriteEnable) << when << ", material " << i;
+	};
+	depthWrites("blending from the attach", false);
+	smgr->getParameters()->setAttribute(scene::ALLOW_ZWRITE_ON_TRANSPARENT, true);
+	depthWrites("blending where the scene lets blending write depth", true);
+	smgr->getParameters()->setAttribute(scene::ALLOW_ZWRITE_ON_TRANSPARENT, false);
+	depthWrites("blending again", false);
+	node->setMaterialType(video::EMT_SOLID);
+	clone->setMaterialType(video::EMT_SOLID);
+	depthWrites("made opaque", true);
+	node->setMaterialType(video::EMT_TRANSPARENT_VERTEX_ALPHA);
+	clone->setMaterialType(video::EMT_TRANSPARENT_VERTEX_ALPHA);
+	depthWrites("blending once more", false);
+	ASSERT_TRUE(skinning->forget(mesh));
+	depthWrites("the engine's again", true);
+	skinning->drop();
+	device->closeDevice();
+	device->run();
+	device->drop();
+}

@@ -1,8 +1,9 @@
 // A hardware-skinned character in a game's scene: the engine's features that
 // touch a skinned node behave as they do under the engine's skinning. Each
 // picture is drawn both ways in the same scene and compared: stencil
-// shadows, see-through materials, lighting switched on after the attach;
-// and picking, whose rays must hit what is drawn.
+// shadows, see-through materials (blended in the file's order of
+// triangles), lighting switched on after the attach; and
+// picking, whose rays must hit what is drawn.
 
 #include "Demo.h"
 #include "SkinningReference.h"
@@ -13,8 +14,10 @@
 #include <hwskin/Skinning.h>
 
 #include <gtest/gtest.h>
+#include <meshoptimizer.h>
 
 #include <functional>
+#include <vector>
 
 using namespace irr;
 using namespace hwskin;
@@ -25,9 +28,11 @@ enum class Skinner { Engine, Hardware, HardwareDualQuaternion, DualQuaternionRef
 
 // What a picture shows: the dwarf at mid-walk, skinned by `Skin`, its
 // materials of type `Type` (with a striped, half cut-out texture when
-// `Striped`, its vertices fading when `VertexAlpha`), lit (from the start, or
-// switched on after the attach), in fog, with a stencil shadow on a ground
-// below it. One light shines from above.
+// `Striped`, its own texture at one alpha when `TextureAlpha`, its vertices
+// fading when `VertexAlpha` or at one alpha when `EveryVertexAlpha`), lit
+// (from the start, or switched on after the attach), in fog, with a stencil
+// shadow on a ground below it, in front of a checkerboard. One light shines
+// from above.
 struct Look
 {
 	Skinner Skin = Skinner::Engine;
@@ -41,6 +46,15 @@ struct Look
 	bool Ground = false; // the ground without the shadow
 	bool VertexAlpha = false; // the vertices fade from the head down (see fadeDown)
 	bool Fog = false; // switched on after the attach
+	u32 TextureAlpha = 0; // 0: the texture as it is
+	u32 EveryVertexAlpha = 0; // 0: the vertices as they are
+	bool Checkerboard = false;
+	bool DepthWritten = true; // false: the character's materials write no depth
+	bool DepthOnBlends = false; // the scene lets blending materials write depth
+	bool BothSides = false; // back faces drawn too
+	// Each buffer's triangles in the vertex cache's order before the attach,
+	// as attaching put even a blending buffer's.
+	bool CacheOrdered = false;
 };
 
 const video::SColor Clear(255, 20, 30, 60);
@@ -58,8 +72,8 @@ video::ITexture* stripes(video::IVideoDriver* driver)
 	return texture;
 }
 
-// The vertices' alpha from 255 at the top of the box to 32 at its foot.
-void fadeDown(scene::IMesh* mesh, const core::aabbox3df& box)
+// The vertices' alpha, by their place.
+void setVertexAlpha(scene::IMesh* mesh, const std::function<u32(const core::vector3df&)>& alphaAt)
 {
 	for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
 	{
@@ -67,9 +81,71 @@ void fadeDown(scene::IMesh* mesh, const core::aabbox3df& box)
 		for (u32 v = 0; v < buffer->getVertexCount(); ++v)
 		{
 			video::S3DVertex& vertex = static_cast<video::S3DVertex*>(buffer->getVertices())[v];
-			const f32 height = (vertex.Pos.Y - box.MinEdge.Y) / box.getExtent().Y;
-			vertex.Color.setAlpha(u32(core::clamp(32.f + 223.f * height, 0.f, 255.f)));
+			vertex.Color.setAlpha(alphaAt(vertex.Pos));
 		}
+	}
+}
+
+// The vertices' alpha from 255 at the top of the box to 32 at its foot.
+void fadeDown(scene::IMesh* mesh, const core::aabbox3df& box)
+{
+	setVertexAlpha(mesh, [&](const core::vector3df& position) {
+		const f32 height = (position.Y - box.MinEdge.Y) / box.getExtent().Y;
+		return u32(core::clamp(32.f + 223.f * height, 0.f, 255.f));
+	});
+}
+
+// The texture's image with every texel at `alpha`.
+video::ITexture* withAlpha(video::IVideoDriver* driver, video::ITexture* texture, u32 alpha)
+{
+	video::IImage* loaded = driver->createImageFromFile(texture->getName().getPath());
+	EXPECT_TRUE(loaded) << texture->getName().getPath().c_str();
+	if (!loaded)
+		return texture;
+	video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, loaded->getDimension());
+	loaded->copyTo(image);
+	loaded->drop();
+	for (u32 y = 0; y < image->getDimension().Height; ++y)
+		for (u32 x = 0; x < image->getDimension().Width; ++x)
+		{
+			video::SColor texel = image->getPixel(x, y);
+			texel.setAlpha(alpha);
+			image->setPixel(x, y, texel);
+		}
+	video::ITexture* seeThrough = driver->addTexture("see-through", image);
+	image->drop();
+	return seeThrough;
+}
+
+// A board of black and white squares behind the character, facing the
+// camera, drawn as it is.
+void addCheckerboard(scene::ISceneManager* smgr, const core::aabbox3df& box)
+{
+	video::IVideoDriver* driver = smgr->getVideoDriver();
+	video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(64, 64));
+	for (u32 y = 0; y < 64; ++y)
+		for (u32 x = 0; x < 64; ++x)
+			image->setPixel(x, y, (x / 8 + y / 8) % 2 ? video::SColor(255, 240, 240, 240) : video::SColor(255, 10, 10, 10));
+	video::SMaterial material;
+	material.Lighting = false;
+	material.setTexture(0, driver->addTexture("checkerboard", image));
+	image->drop();
+	const f32 side = 4 * box.getExtent().Y;
+	scene::IMesh* plane = smgr->getGeometryCreator()->createPlaneMesh(core::dimension2df(side, side),
+		core::dimension2du(1, 1), &material, core::dimension2df(2, 2));
+	smgr->addMeshSceneNode(plane, 0, -1, box.getCenter() + core::vector3df(0, 0, box.getExtent().Z),
+		core::vector3df(-90, 0, 0));
+	plane->drop();
+}
+
+// Each buffer's triangles in the vertex cache's order.
+void orderForTheCache(scene::IMesh* mesh)
+{
+	for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+	{
+		scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+		meshopt_optimizeVertexCache(buffer->getIndices(), buffer->getIndices(), buffer->getIndexCount(),
+			buffer->getVertexCount());
 	}
 }
 
@@ -96,13 +172,20 @@ video::IImage* draw(const Look& look, const Query& query = nullptr)
 	const core::aabbox3df box = mesh->getBoundingBox();
 	if (look.VertexAlpha)
 		fadeDown(mesh, box);
+	if (look.EveryVertexAlpha)
+		setVertexAlpha(mesh, [&](const core::vector3df&) { return look.EveryVertexAlpha; });
+	if (look.CacheOrdered)
+		orderForTheCache(mesh);
 	scene::IAnimatedMeshSceneNode* node = smgr->addAnimatedMeshSceneNode(mesh);
 	node->setMaterialFlag(video::EMF_LIGHTING, look.Lit && !look.LitAfterAttach);
 	if (!look.TypeAfterAttach)
 		node->setMaterialType(look.Type);
 	if (look.Striped)
 		node->setMaterialTexture(0, stripes(driver));
+	if (look.TextureAlpha)
+		node->setMaterialTexture(0, withAlpha(driver, node->getMaterial(0).getTexture(0), look.TextureAlpha));
 
+	smgr->getParameters()->setAttribute(scene::ALLOW_ZWRITE_ON_TRANSPARENT, look.DepthOnBlends);
 	SkinningOptions options;
 	options.Blending = look.Skin == Skinner::HardwareDualQuaternion ? Blend::DualQuaternion : Blend::Linear;
 	Skinning* skinning = createSkinning(device, options);
@@ -115,6 +198,8 @@ video::IImage* draw(const Look& look, const Query& query = nullptr)
 	if (look.TypeAfterAttach)
 		node->setMaterialType(look.Type);
 	node->setMaterialFlag(video::EMF_WIREFRAME, look.Wireframe);
+	node->setMaterialFlag(video::EMF_ZWRITE_ENABLE, look.DepthWritten);
+	node->setMaterialFlag(video::EMF_BACK_FACE_CULLING, !look.BothSides);
 	const f32 height = box.getExtent().Y;
 	if (look.Fog)
 	{
@@ -122,6 +207,8 @@ video::IImage* draw(const Look& look, const Query& query = nullptr)
 		driver->setFog(video::SColor(255, 170, 170, 190), video::EFT_FOG_LINEAR, 0.9f * height, 1.4f * height);
 	}
 
+	if (look.Checkerboard)
+		addCheckerboard(smgr, box);
 	const core::vector3df centre = box.getCenter();
 	smgr->addCameraSceneNode(0, centre + core::vector3df(0.3f, 0.4f, -1.f) * height, centre);
 	smgr->addLightSceneNode(0, centre + core::vector3df(-0.6f, 1.5f, -0.4f) * height,
@@ -156,7 +243,7 @@ video::IImage* draw(const Look& look, const Query& query = nullptr)
 }
 
 // The share of the pixels that differ between the two looks.
-double apart(const Look& a, const Look& b, const char* name)
+double apart(const Look& a, const Look& b, const char* name, u32 tolerance)
 {
 	video::IImage* first = draw(a);
 	video::IImage* second = draw(b);
@@ -165,7 +252,7 @@ double apart(const Look& a, const Look& b, const char* name)
 		return 1;
 	keepPicture(first, std::string(name) + "-first");
 	keepPicture(second, std::string(name) + "-second");
-	const double share = differingFraction(first, second, 24);
+	const double share = differingFraction(first, second, tolerance);
 	first->drop();
 	second->drop();
 	return share;
@@ -177,6 +264,8 @@ struct FeatureCase : NamedCase
 	// Hardware skinning as it was before, which the test must tell apart
 	// from the engine's picture.
 	Look Unmended;
+	// How far a channel may differ in a pixel that counts as alike.
+	u32 Tolerance = 24;
 };
 
 Look look(Skinner skin, std::function<void(Look&)> set)
@@ -190,14 +279,58 @@ Look look(Skinner skin, std::function<void(Look&)> set)
 class Feature : public ::testing::TestWithParam<FeatureCase>
 {
 };
+
+// What blends a see-through dwarf over a checkerboard: its texture's alpha
+// or its vertices'.
+enum class SeeThrough { Texture, Vertices };
+
+// What decides the see-through dwarf's picture besides its colours: the
+// order of its triangles (its materials write no depth, both sides are
+// drawn), or the depth its blending writes (the materials as they are).
+enum class Decides { TriangleOrder, DepthWrites };
+
+// The dwarf see-through all over, its material blending from the attach or
+// from after it. Blending draws the triangles in the order they come, the
+// file's; the engine writes no depth for a blending material, whatever its
+// flag. The order changes colours a little, so they are compared exactly.
+FeatureCase seeThrough(const char* name, SeeThrough by, bool afterAttach, Decides decides)
+{
+	const bool byOrder = decides == Decides::TriangleOrder;
+	const auto set = [=](bool unmended) {
+		return [=](Look& l) {
+			l.Checkerboard = true;
+			l.DepthWritten = !byOrder;
+			// Each part's far side shows through its near side: the order of
+			// a buffer's triangles decides which is drawn over which.
+			l.BothSides = byOrder;
+			l.TypeAfterAttach = afterAttach;
+			// As attaching drew it before: every buffer in the vertex cache's
+			// order, depth written by the flag.
+			l.CacheOrdered = unmended && byOrder;
+			l.DepthOnBlends = unmended && !byOrder;
+			if (by == SeeThrough::Texture)
+			{
+				l.TextureAlpha = 90;
+				l.Type = video::EMT_TRANSPARENT_ALPHA_CHANNEL;
+			}
+			else
+			{
+				l.EveryVertexAlpha = 64;
+				l.Type = video::EMT_TRANSPARENT_VERTEX_ALPHA;
+			}
+		};
+	};
+	return FeatureCase{ { name }, look(Skinner::Hardware, set(false)), look(Skinner::Engine, set(false)),
+		look(Skinner::Hardware, set(true)), 0 };
+}
 } // namespace
 
 TEST_P(Feature, HardwareSkinningDrawsWhatTheEnginesSkinningDraws)
 {
 	const FeatureCase& c = GetParam();
-	const double hardware = apart(c.Hardware, c.Engine, c.Name);
+	const double hardware = apart(c.Hardware, c.Engine, c.Name, c.Tolerance);
 	EXPECT_LT(hardware, 0.004) << "hardware skinning against the engine's";
-	const double unmended = apart(c.Unmended, c.Engine, (std::string(c.Name) + "-unmended").c_str());
+	const double unmended = apart(c.Unmended, c.Engine, (std::string(c.Name) + "-unmended").c_str(), c.Tolerance);
 	EXPECT_GT(unmended, 4 * hardware + 0.004) << "the scene tells the fault from the mend";
 }
 
@@ -245,6 +378,13 @@ INSTANTIATE_TEST_SUITE_P(Scenes, Feature, ::testing::Values(
 		look(Skinner::Hardware, [](Look& l) { l.Striped = true; l.Type = video::EMT_TRANSPARENT_ALPHA_CHANNEL; }),
 		look(Skinner::Engine, [](Look& l) { l.Striped = true; l.Type = video::EMT_TRANSPARENT_ALPHA_CHANNEL; }),
 		look(Skinner::Hardware, [](Look& l) { l.Striped = true; }) },
+	seeThrough("SeeThroughTexture", SeeThrough::Texture, false, Decides::TriangleOrder),
+	seeThrough("SeeThroughTextureAfterTheAttach", SeeThrough::Texture, true, Decides::TriangleOrder),
+	seeThrough("SeeThroughVertices", SeeThrough::Vertices, false, Decides::TriangleOrder),
+	seeThrough("SeeThroughVerticesAfterTheAttach", SeeThrough::Vertices, true, Decides::TriangleOrder),
+	seeThrough("SeeThroughTextureDepth", SeeThrough::Texture, false, Decides::DepthWrites),
+	seeThrough("SeeThroughTextureDepthAfterTheAttach", SeeThrough::Texture, true, Decides::DepthWrites),
+	seeThrough("SeeThroughVerticesDepth", SeeThrough::Vertices, false, Decides::DepthWrites),
 	// The character is unlit: the shadow, not the lighting, is compared.
 	FeatureCase{ { "StencilShadow" },
 		look(Skinner::Hardware, [](Look& l) { l.Shadow = true; }),

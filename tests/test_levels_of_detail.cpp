@@ -117,7 +117,8 @@ const LevelCount LevelCounts[] = { { "dwarf", 3, 0.25 }, { "figure", 3, 0.5 }, {
 // The project's characters: every level of every buffer is a valid, coarser
 // triangle list whose triangles mix no strongest joints that full detail's
 // do not, that keeps the open borders where they are, and whose skin is as whole
-// as full detail's: no open edge that full detail does not have.
+// as full detail's: no open edge that full detail does not have. It comes in
+// the vertex cache's order, and for a blending material in the file's.
 TEST_F(LevelsOfDetailTest, EveryLevelIsValidCoarserAndKeepsJointsApart)
 {
 	for (const Character& character : projectCharacters())
@@ -155,6 +156,10 @@ TEST_F(LevelsOfDetailTest, EveryLevelIsValidCoarserAndKeepsJointsApart)
 			const std::vector<u16> place = placesOf(positionsOf(buffer));
 			const std::set<u16> border = borderPlaces(full, place);
 			const std::set<std::pair<u16, u16>> fullOpen = openEdges(full, place);
+			// Where each of full detail's triangles comes in the file, from 1.
+			std::map<std::array<u16, 3>, size_t> fullPlaces;
+			for (size_t t = 0; t + 2 < full.size(); t += 3)
+				fullPlaces.emplace(turnedToSmallest(&full[t]), t / 3 + 1);
 			// How many times a vertex cache of 16 runs the vertex program per
 			// triangle.
 			const auto cacheMisses = [&](const std::vector<u16>& indices) {
@@ -189,6 +194,22 @@ TEST_F(LevelsOfDetailTest, EveryLevelIsValidCoarserAndKeepsJointsApart)
 				std::vector<u16> ordered(indices.size());
 				meshopt_optimizeVertexCache(ordered.data(), indices.data(), indices.size(), buffer->getVertexCount());
 				EXPECT_LE(cacheMisses(indices), 1.02f * cacheMisses(ordered)) << "triangles out of the vertex cache's order";
+				// For a blending material: the same triangles, and those that
+				// full detail has too in the file's order.
+				const std::vector<u16>& fileOrder = levels[b][l].FileOrder;
+				EXPECT_EQ(trianglesOf(indices.data(), u32(indices.size())),
+					trianglesOf(fileOrder.data(), u32(fileOrder.size())));
+				size_t kept = 0, lastPlace = 0;
+				for (size_t t = 0; t + 2 < fileOrder.size(); t += 3)
+				{
+					const auto found = fullPlaces.find(turnedToSmallest(&fileOrder[t]));
+					if (found == fullPlaces.end())
+						continue;
+					EXPECT_LT(lastPlace, found->second) << "triangle " << t / 3 << " out of the file's order";
+					lastPlace = found->second;
+					++kept;
+				}
+				EXPECT_LE(2u, kept) << "the order is seen on two of full detail's triangles or more";
 				const std::set<std::pair<u16, u16>> open = openEdges(indices, place);
 				EXPECT_TRUE(std::includes(fullOpen.begin(), fullOpen.end(), open.begin(), open.end()))
 					<< "the skin has a crack or a hole that full detail does not have";

@@ -1105,21 +1105,6 @@ INSTANTIATE_TEST_SUITE_P(Programs, VertexProgram, ::testing::Values(
 
 namespace
 {
-using Triangles = std::multiset<std::array<u16, 3>>;
-
-// The whole triangles of an index list, each turned to start at its smallest
-// corner: equal sets hold the same triangles with the same winding.
-Triangles trianglesOf(const u16* indices, u32 count)
-{
-	Triangles triangles;
-	for (u32 t = 0; t + 2 < count; t += 3)
-	{
-		const u32 first = u32(std::min_element(indices + t, indices + t + 3) - (indices + t));
-		triangles.insert({ indices[t + first], indices[t + (first + 1) % 3], indices[t + (first + 2) % 3] });
-	}
-	return triangles;
-}
-
 // Vertex program runs per triangle on a first-in first-out cache of `size`.
 f32 averageCacheMissRatio(const u16* indices, u32 count, u32 vertices, u32 size)
 {
@@ -1164,28 +1149,39 @@ class VertexOrder : public ::testing::TestWithParam<OrderCase>
 {
 };
 
+// Kept in the file's order (a blending material's), the buffer gets its
+// order back, and keeps it.
 TEST_P(VertexOrder, KeepsTheTrianglesAndTheirWindingInACacheFriendlierOrder)
 {
+	IrrlichtDevice* device = createDevice(video::EDT_NULL);
+	ASSERT_TRUE(device);
 	const std::vector<u16>& before = GetParam().Indices;
-	scene::SMeshBuffer* buffer = new scene::SMeshBuffer();
-	buffer->Vertices.set_used(GetParam().Vertices);
+	scene::ISkinnedMesh* mesh = device->getSceneManager()->createSkinnedMesh();
+	scene::SSkinMeshBuffer* source = mesh->addMeshBuffer();
+	source->Vertices_Standard.set_used(GetParam().Vertices);
 	for (u16 index : before)
-		buffer->Indices.push_back(index);
-	scene::SMesh mesh;
-	mesh.addMeshBuffer(buffer);
-	buffer->drop();
-	const u32 changes = buffer->getChangedID_Index();
+		source->Indices.push_back(index);
+	const u32 changes = source->getChangedID_Index();
 
-	orderForVertexCache(&mesh);
+	orderForVertexCache(mesh, device->getVideoDriver());
 
+	const scene::IMeshBuffer* buffer = mesh->getMeshBuffer(0);
 	const std::vector<u16> after = indicesOf(buffer);
+	const u32 changesAfter = buffer->getChangedID_Index();
+	keepFileOrder(mesh);
+	const std::vector<u16> kept = indicesOf(buffer);
+	orderForVertexCache(mesh, device->getVideoDriver());
+	EXPECT_EQ(before, kept) << "the file's order back";
+	EXPECT_EQ(before, indicesOf(mesh->getMeshBuffer(0))) << "the file's order kept";
+	mesh->drop();
+	device->drop();
 	ASSERT_EQ(before.size(), after.size());
 	if (!GetParam().Reordered)
 	{
 		EXPECT_EQ(before, after);
 		return;
 	}
-	EXPECT_NE(changes, buffer->getChangedID_Index()) << "the renderer's copy is made anew";
+	EXPECT_NE(changes, changesAfter) << "the renderer's copy is made anew";
 	EXPECT_EQ(trianglesOf(before.data(), u32(before.size())), trianglesOf(after.data(), u32(after.size())));
 	const size_t whole = before.size() / 3 * 3;
 	EXPECT_TRUE(std::equal(before.begin() + whole, before.end(), after.begin() + whole)) << "the leftover indices";
@@ -1274,7 +1270,7 @@ TEST_P(DwarfOrder, RunsTheVertexProgramLessOftenForTheSameTriangles)
 	for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
 		before.push_back(indicesOf(mesh->getMeshBuffer(b)));
 
-	orderForVertexCache(mesh);
+	orderForVertexCache(mesh, Real->getVideoDriver());
 
 	for (u32 size : { 16u, 32u })
 	{

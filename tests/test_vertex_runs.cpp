@@ -142,7 +142,7 @@ TEST_F(VertexRuns, TheVertexCachesOrderRunsFewer)
 	const u64 asLoaded = runs(Mesh);
 	scramble(Mesh);
 	const u64 scrambled = runs(Mesh);
-	hwskin::orderForVertexCache(Mesh);
+	hwskin::orderForVertexCache(Mesh, Device->getVideoDriver());
 	const u64 ordered = runs(Mesh);
 	printf("the renderer runs the vertex program %.3f times a vertex as loaded, %.3f in a random order, %.3f in the "
 		   "vertex cache's order (%llu vertices)\n",

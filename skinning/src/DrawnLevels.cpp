@@ -60,6 +60,11 @@ u32 NodeLevels::levelDrawn(const core::matrix4& bufferTransformation) const
 	return found == ByPlacement.end() ? 0 : found->second;
 }
 
+bool NodeLevels::blendingPass() const
+{
+	return Scene->getSceneNodeRenderPass() == scene::ESNRP_TRANSPARENT;
+}
+
 namespace
 {
 // Tells the node's levels that it is drawn this frame, and keeps its
@@ -168,20 +173,11 @@ u32 levelChosen(scene::IAnimatedMeshSceneNode* node)
 }
 
 LevelledBuffer::LevelledBuffer(const scene::SSkinMeshBuffer& source, std::vector<DetailLevel> levels, NodeLevels* nodes)
-	: SSkinMeshBuffer(source.VertexType), Levels(std::move(levels)), Nodes(nodes)
+	: OrderedBuffer(source), Levels(std::move(levels)), Nodes(nodes)
 {
 	Nodes->grab();
-	Vertices_Tangents = source.Vertices_Tangents;
-	Vertices_2TCoords = source.Vertices_2TCoords;
-	Vertices_Standard = source.Vertices_Standard;
-	Indices = source.Indices;
-	Transformation = source.Transformation;
-	Material = source.Material;
-	BoundingBox = source.BoundingBox;
-	BoundingBoxNeedsRecalculated = source.BoundingBoxNeedsRecalculated;
 	// The vertices keep their buffer object; the indices of a level come
 	// from memory, as a buffer object of indices holds one level only.
-	MappingHint_Vertex = source.MappingHint_Vertex;
 	MappingHint_Index = scene::EHM_NEVER;
 }
 
@@ -192,10 +188,11 @@ LevelledBuffer::~LevelledBuffer()
 
 const std::vector<u16>* LevelledBuffer::drawnIndices() const
 {
-	if (Levels.empty())
-		return nullptr;
-	const u32 level = std::min(Nodes->levelDrawn(Transformation), u32(Levels.size()));
-	return level ? &Levels[level - 1].Indices : nullptr;
+	const bool blends = Nodes->blendingPass();
+	const u32 level = Levels.empty() ? 0 : std::min(Nodes->levelDrawn(Transformation), u32(Levels.size()));
+	if (level)
+		return blends ? &Levels[level - 1].FileOrder : &Levels[level - 1].Indices;
+	return blends ? &fileOrder() : nullptr;
 }
 
 const u16* LevelledBuffer::getIndices() const

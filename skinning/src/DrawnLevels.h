@@ -6,12 +6,15 @@
 // with the same vertices, which answers with the level chosen for the node
 // whose transformation the driver holds. The vertices stay where they were:
 // with hardware skinning their buffer object is shared by every level, and
-// only the indices, which are taken from the program's memory, differ.
+// only the indices, which are taken from the program's memory, differ. In
+// the engine's pass of blending materials, the triangles come in the file's
+// order, the order blending draws them in.
 #pragma once
 
 #include <hwskin/LevelOfDetail.h>
 
 #include "LevelsOfDetail.h"
+#include "VertexOrder.h"
 
 #include <irrlicht.h>
 
@@ -42,6 +45,9 @@ public:
 	// for a buffer placed by a transformation of its own, and for a node
 	// whose animators did not run (or that was moved after them).
 	irr::u32 levelDrawn(const irr::core::matrix4& bufferTransformation) const;
+	// Whether the engine draws its blending materials now: an animated mesh
+	// node draws only the buffers whose material blends in that pass.
+	bool blendingPass() const;
 
 private:
 	using Placement = std::array<irr::f32, 16>;
@@ -60,16 +66,18 @@ private:
 };
 
 // A mesh buffer whose indices are those of the level of the node drawn.
-class LevelledBuffer : public irr::scene::SSkinMeshBuffer
+class LevelledBuffer : public OrderedBuffer
 {
 public:
-	// Takes over the source's vertices, indices, material, box and
-	// transformation; `levels` are its coarser index lists, finest first.
+	// Takes over the source's vertices, indices (and their file order),
+	// material, box and transformation; `levels` are its coarser index
+	// lists, finest first.
 	LevelledBuffer(const irr::scene::SSkinMeshBuffer& source, std::vector<DetailLevel> levels, NodeLevels* nodes);
 	~LevelledBuffer() override;
 
-	// The drawn level's indices (full detail's for a writer, through the
-	// indices that are not const).
+	// The drawn level's indices, in the file's order in the blending pass
+	// (full detail's as they are for a writer, through the indices that are
+	// not const).
 	const irr::u16* getIndices() const override;
 	irr::u16* getIndices() override { return SSkinMeshBuffer::getIndices(); }
 	irr::u32 getIndexCount() const override;

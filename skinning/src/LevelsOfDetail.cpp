@@ -1,6 +1,7 @@
 #include "LevelsOfDetail.h"
 
 #include "JointWeights.h"
+#include "VertexOrder.h"
 
 #include <meshoptimizer.h>
 
@@ -94,7 +95,7 @@ StandIns standInsOf(const std::vector<core::vector3df>& positions, const std::ve
 }
 
 // The triangles with every group's own copy of each stand-in it uses, as
-// the simplifier sees them.
+// the simplifier sees them, in full detail's order.
 struct SplitMesh
 {
 	std::vector<f32> Positions; // x, y, z of each copy
@@ -102,24 +103,27 @@ struct SplitMesh
 	std::vector<u32> Indices;   // the triangles, over the copies
 };
 
+// `groups` holds the numbers of each group's triangles in `corners`.
 SplitMesh splitByGroup(const std::vector<core::vector3df>& positions, const std::vector<u16>& standInOf,
-	const std::map<ClassSet, std::vector<u16>>& groups)
+	const std::vector<u16>& corners, const std::map<ClassSet, std::vector<u32>>& groups)
 {
 	SplitMesh split;
+	split.Indices.resize(corners.size());
 	for (const auto& group : groups)
 	{
 		std::map<u16, u32> copyOf;
-		for (u16 index : group.second)
-		{
-			const u16 standIn = standInOf[index];
-			const auto found = copyOf.emplace(standIn, u32(split.StandIn.size()));
-			if (found.second)
+		for (u32 triangle : group.second)
+			for (u32 c = 3 * triangle; c < 3 * triangle + 3; ++c)
 			{
-				split.StandIn.push_back(standIn);
-				split.Positions.insert(split.Positions.end(), { positions[standIn].X, positions[standIn].Y, positions[standIn].Z });
+				const u16 standIn = standInOf[corners[c]];
+				const auto found = copyOf.emplace(standIn, u32(split.StandIn.size()));
+				if (found.second)
+				{
+					split.StandIn.push_back(standIn);
+					split.Positions.insert(split.Positions.end(), { positions[standIn].X, positions[standIn].Y, positions[standIn].Z });
+				}
+				split.Indices[c] = found.first->second;
 			}
-			split.Indices.push_back(found.first->second);
-		}
 	}
 	return split;
 }
@@ -159,28 +163,29 @@ std::vector<DetailLevel> simplifyKeepingJoints(const std::vector<core::vector3df
 		|| std::any_of(indices.begin(), indices.begin() + cornerCount, [&](u16 index) { return index >= positions.size(); }))
 		return {};
 
-	// Full detail's triangles, degenerate ones left out, by their corners' classes.
-	std::map<ClassSet, std::vector<u16>> groups;
-	size_t fullTriangles = 0;
+	// Full detail's triangles, degenerate ones left out, and their numbers
+	// by their corners' classes.
+	std::vector<u16> kept;
+	std::map<ClassSet, std::vector<u32>> groups;
+	std::set<std::pair<u16, u16>> joined;
 	for (size_t t = 0; t < cornerCount; t += 3)
 	{
 		const u16* corners = &indices[t];
 		if (corners[0] == corners[1] || corners[1] == corners[2] || corners[0] == corners[2])
 			continue;
-		std::vector<u16>& group = groups[classSetOf(corners, moves)];
-		group.insert(group.end(), corners, corners + 3);
-		++fullTriangles;
+		groups[classSetOf(corners, moves)].push_back(u32(kept.size() / 3));
+		kept.insert(kept.end(), corners, corners + 3);
+		for (size_t c = 0; c < 3; ++c)
+		{
+			const u16 a = corners[c], b = corners[(c + 1) % 3];
+			joined.insert({ { a, b }, { b, a } });
+		}
 	}
-	std::set<std::pair<u16, u16>> joined;
-	for (const auto& group : groups)
-		for (size_t t = 0; t < group.second.size(); t += 3)
-			for (size_t c = 0; c < 3; ++c)
-			{
-				const u16 a = group.second[t + c], b = group.second[t + (c + 1) % 3];
-				joined.insert({ { a, b }, { b, a } });
-			}
+	const size_t fullTriangles = kept.size() / 3;
 	const StandIns standIns = standInsOf(positions, moves);
-	SplitMesh split = splitByGroup(positions, standIns.Of, groups);
+	// The simplifier keeps its triangles' order: fed full detail's, a
+	// level's triangles come in the file's order too.
+	SplitMesh split = splitByGroup(positions, standIns.Of, kept, groups);
 	const size_t copies = split.StandIn.size();
 	const f32 scale = meshopt_simplifyScale(split.Positions.data(), copies, sizeof(f32) * 3);
 
@@ -205,10 +210,9 @@ std::vector<DetailLevel> simplifyKeepingJoints(const std::vector<core::vector3df
 			standInCorners.push_back(split.StandIn[copy]);
 		DetailLevel level;
 		level.Error = std::max(levels.empty() ? 0.f : levels.back().Error, relativeError * scale);
-		level.Indices = cornersOf(standInCorners, standIns, joined);
-		// Grouping took full detail's triangles out of their order for the
-		// vertex cache: put the level's back in one.
-		meshopt_optimizeVertexCache(level.Indices.data(), level.Indices.data(), level.Indices.size(), positions.size());
+		level.FileOrder = cornersOf(standInCorners, standIns, joined);
+		level.Indices.resize(level.FileOrder.size());
+		meshopt_optimizeVertexCache(level.Indices.data(), level.FileOrder.data(), level.FileOrder.size(), positions.size());
 		levels.push_back(std::move(level));
 	}
 	return levels;
@@ -257,8 +261,9 @@ std::vector<std::vector<DetailLevel>> levelsOfDetail(scene::ISkinnedMesh* mesh)
 		for (u32 v = 0; v < buffer->getVertexCount(); ++v)
 			positions.push_back(buffer->getPosition(v));
 		const u16* indices = buffer->getIndices();
-		levels[b] = simplifyKeepingJoints(positions, std::vector<u16>(indices, indices + buffer->getIndexCount()),
-			moves[b], size);
+		const OrderedBuffer* ordered = dynamic_cast<const OrderedBuffer*>(buffer);
+		levels[b] = simplifyKeepingJoints(positions,
+			ordered ? ordered->fileOrder() : std::vector<u16>(indices, indices + buffer->getIndexCount()), moves[b], size);
 	}
 	return levels;
 }

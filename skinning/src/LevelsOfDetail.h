@@ -12,11 +12,14 @@
 namespace hwskin
 {
 // One level of a buffer: its triangles, as indices into the buffer's
-// vertices, and how far its surface lies from full detail's at most (in the
-// model's units, in the bind pose, as the simplifier measures it).
+// vertices, in the vertex cache's order and in the order of the full
+// detail's triangles they come from (for a blending material), and how far
+// its surface lies from full detail's at most (in the model's units, in the
+// bind pose, as the simplifier measures it).
 struct DetailLevel
 {
 	std::vector<irr::u16> Indices;
+	std::vector<irr::u16> FileOrder;
 	irr::f32 Error = 0;
 };
 
@@ -37,7 +40,8 @@ const irr::u32 NoJoint = ~0u;
 // takes back the copy that full detail's triangles join to its neighbours.
 // Open borders stay where they are, and texture seams are kept
 // (meshoptimizer moves a seam's vertices only along it). `modelSize` scales
-// the errors allowed. Degenerate triangles are left out; a buffer with an
+// the errors allowed. A level's FileOrder keeps the order of the given
+// triangles it comes from. Degenerate triangles are left out; a buffer with an
 // index beyond its vertices gets no levels.
 std::vector<DetailLevel> simplifyKeepingJoints(const std::vector<irr::core::vector3df>& positions,
 	const std::vector<irr::u16>& indices, const std::vector<irr::u32>& moves, irr::f32 modelSize);
@@ -54,6 +58,7 @@ std::vector<std::vector<irr::u32>> strongestJointsOf(irr::scene::ISkinnedMesh* m
 std::vector<std::vector<irr::u32>> movementClassesOf(irr::scene::ISkinnedMesh* mesh);
 
 // The levels of every buffer of a skinned mesh (16-bit indices; a buffer of
-// 32-bit indices gets none), its size taken from its bounding box.
+// 32-bit indices gets none), its size taken from its bounding box, made from
+// the file's order of its triangles (an OrderedBuffer's, or the buffer's).
 std::vector<std::vector<DetailLevel>> levelsOfDetail(irr::scene::ISkinnedMesh* mesh);
 } // namespace hwskin

@@ -43,7 +43,32 @@ void SkinnedNodeAnimator::animateNode(scene::ISceneNode* node, u32)
 
 scene::ISceneNodeAnimator* SkinnedNodeAnimator::createClone(scene::ISceneNode*, scene::ISceneManager*)
 {
-	return new SkinnedNodeAnimator(Owner);
+	// The clone copies the node's materials, flags taken off among them.
+	SkinnedNodeAnimator* clone = new SkinnedNodeAnimator(Owner);
+	clone->DepthWriteTakenOff = DepthWriteTakenOff;
+	return clone;
+}
+
+void SkinnedNodeAnimator::followDepthWrite(video::SMaterial& material, u32 index, bool blendsWithoutDepth)
+{
+	if (DepthWriteTakenOff.size() <= index)
+		DepthWriteTakenOff.resize(index + 1, false);
+	if (blendsWithoutDepth && material.ZWriteEnable)
+	{
+		material.ZWriteEnable = false;
+		DepthWriteTakenOff[index] = true;
+	}
+	else if (!blendsWithoutDepth && DepthWriteTakenOff[index])
+	{
+		material.ZWriteEnable = true;
+		DepthWriteTakenOff[index] = false;
+	}
+}
+
+void SkinnedNodeAnimator::putDepthWritesBack(scene::ISceneNode* node)
+{
+	for (u32 i = 0; i < node->getMaterialCount(); ++i)
+		followDepthWrite(node->getMaterial(i), i, false);
 }
 
 SkinnedNodeAnimator* SkinnedNodeAnimator::of(scene::ISceneNode* node)

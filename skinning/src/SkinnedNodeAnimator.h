@@ -10,6 +10,7 @@
 #include <irrlicht.h>
 
 #include <memory>
+#include <vector>
 
 namespace hwskin
 {
@@ -28,10 +29,21 @@ public:
 	// The node's animator of this kind, or null.
 	static SkinnedNodeAnimator* of(irr::scene::ISceneNode* node);
 
+	// The engine writes no depth for its own blending materials unless the
+	// scene allows it, whatever their flag; a program's material writes as
+	// its flag says. So the flag of the node's material `index` is taken off
+	// while `blendsWithoutDepth`, and put back once it is not, if it was
+	// taken off here.
+	void followDepthWrite(irr::video::SMaterial& material, irr::u32 index, bool blendsWithoutDepth);
+	// Puts back every flag taken off, for the engine's materials.
+	void putDepthWritesBack(irr::scene::ISceneNode* node);
+
 private:
 	Skinning* Owner; // held
 	// The node's pose for its shadow, made when the node first has one.
 	std::unique_ptr<PosedCopy> ShadowPose;
 	const void* ShadowPoseOf;
+	// By material: its depth-write flag was taken off here.
+	std::vector<bool> DepthWriteTakenOff;
 };
 } // namespace hwskin

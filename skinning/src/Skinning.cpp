@@ -247,8 +247,8 @@ SkinnedModel* Skinning::prepareModel(scene::IAnimatedMeshSceneNode* node, scene:
 	const ChunkedMesh chunked = packIntoChunks(mesh, joints, setup.VertexAlpha);
 	// The vertex program runs once a vertex only while the renderer still
 	// holds its result: chunking made the buffers, now their triangles are
-	// ordered.
-	orderForVertexCache(mesh);
+	// ordered (followMaterials gives a blending buffer the file's back).
+	orderForVertexCache(mesh, driver);
 	mesh->setHardwareSkinning(true);
 	keepAnimatedBoxes(mesh, boxes, chunked.SourceBuffers);
 	result.Status = AttachStatus::Hardware;
@@ -289,17 +289,20 @@ void Skinning::giveModelTo(scene::IAnimatedMeshSceneNode* node, Model& prepared)
 			material.MaterialTypeParam2 = model.mesh()->getMeshBuffer(i)->getMaterial().MaterialTypeParam2;
 		}
 	}
-	followMaterials(node, prepared);
 	if (!SkinnedNodeAnimator::of(node))
 	{
 		SkinnedNodeAnimator* animator = new SkinnedNodeAnimator(this);
 		node->addAnimator(animator);
 		animator->drop();
 	}
+	followMaterials(node, prepared);
 }
 
 void Skinning::followMaterials(scene::IAnimatedMeshSceneNode* node, Model& model)
 {
+	SkinnedNodeAnimator* animator = SkinnedNodeAnimator::of(node);
+	const bool depthOnBlends =
+		node->getSceneManager()->getParameters()->getAttributeAsBool(scene::ALLOW_ZWRITE_ON_TRANSPARENT);
 	for (u32 i = 0; i < node->getMaterialCount() && model.Result.hardware(); ++i)
 	{
 		video::SMaterial& material = node->getMaterial(i);
@@ -313,8 +316,15 @@ void Skinning::followMaterials(scene::IAnimatedMeshSceneNode* node, Model& model
 			material.MaterialType = video::E_MATERIAL_TYPE(type);
 			drawing = model.programOf(type);
 		}
-		if (drawing->Blends && material.BlendOperation == video::EBO_NONE)
+		if (animator)
+			animator->followDepthWrite(material, i, drawing->Blends && !depthOnBlends);
+		if (!drawing->Blends)
+			continue;
+		if (material.BlendOperation == video::EBO_NONE)
 			material.BlendOperation = video::EBO_ADD;
+		// Blending draws the triangles in the order they come.
+		if (OrderedBuffer* buffer = dynamic_cast<OrderedBuffer*>(model.Skinned->mesh()->getMeshBuffers()[i]))
+			buffer->keepFileOrder();
 	}
 }
 
@@ -474,9 +484,13 @@ void Skinning::handToEngine(Model& model, AttachStatus status)
 	model.Result.Status = status;
 	SkinnedModel& skinned = *model.Skinned;
 	for (scene::IAnimatedMeshSceneNode* node : nodesShowing(skinned.mesh()))
+	{
 		for (u32 i = 0; i < node->getMaterialCount(); ++i)
 			if (const Model::Program* program = model.programOf(node->getMaterial(i).MaterialType))
 				node->getMaterial(i).MaterialType = program->Base;
+		if (SkinnedNodeAnimator* animator = SkinnedNodeAnimator::of(node))
+			animator->putDepthWritesBack(node);
+	}
 	core::array<scene::SSkinMeshBuffer*>& buffers = skinned.mesh()->getMeshBuffers();
 	for (u32 b = 0; b < buffers.size(); ++b)
 	{
@@ -487,6 +501,8 @@ void Skinning::handToEngine(Model& model, AttachStatus status)
 		}
 		buffers[b]->setDirty(scene::EBT_VERTEX);
 	}
+	// The engine may blend any of them, in the order the triangles come.
+	keepFileOrder(skinned.mesh());
 	skinned.mesh()->setHardwareSkinning(false);
 }
 } // namespace hwskin
