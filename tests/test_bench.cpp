@@ -278,35 +278,54 @@ TEST(HeapChurn, MemoryAFrameFreesIsKeptForTheNext)
 // given back to the system, it is faulted in again on every frame, a few
 // hundred megabytes at 672 characters, and the frame rate falls to a quarter
 // (a slowdown the clock shows only now and then, as the heap's history
-// decides). So, counted and not timed: a frame of a large crowd out of step
-// faults in few pages, in every mode.
-TEST(HeapChurn, AFrameOfALargeCrowdFaultsInFewPages)
+// decides). So, counted and not timed: a frame of a large crowd faults in few
+// pages, in every mode, at full detail and at levels of detail (which draw
+// from buffers of their own, with the indices in memory).
+struct ChurnCase : NamedCase
+{
+	const char* Mode;
+	char Lighting; // the demo's answer: '1' lit, '2' unlit
+	const char* Crowd;
+	const char* Lod;
+};
+
+class CrowdHeapChurn : public ::testing::TestWithParam<ChurnCase>
+{
+};
+
+TEST_P(CrowdHeapChurn, AFrameOfALargeCrowdFaultsInFewPages)
 {
 #if defined(__SANITIZE_ADDRESS__)
 	GTEST_SKIP() << "AddressSanitizer's allocator maps and unmaps large blocks by its own rules";
 #endif
+	const ChurnCase& c = GetParam();
 	TemporaryDirectory out;
-	// Enough frames that the one or two blocks beyond what the heap takes
-	// (32 MB, mapped anew: 9,100 pages each) stay well within the bound.
+	// Enough frames that the renderer's heap growing once more to its peak
+	// (36 MB, 9,200 pages, at a frame the threads' timing decides) stays
+	// well within the bound.
 	const unsigned frames = 12;
-	for (const char* mode : { "hardware", "engine", "none" })
-	{
-		SCOPED_TRACE(mode);
-		const Ended run = runCommand(buildDirectory(), std::string("./hwskinbench --run ") + mode
-			+ " 2 out-of-step off off 672 2 " + std::to_string(frames) + " " + out.file("still.png").string() + " ''");
-		double seconds = 0, cpu = 0, system = 0, faults = -1;
-		const size_t result = run.Output.find("RESULT");
-		ASSERT_NE(std::string::npos, result) << run.Output;
-		ASSERT_EQ(4, sscanf(run.Output.c_str() + result, "RESULT %lf %lf %lf %lf", &seconds, &cpu, &system, &faults))
-			<< run.Output;
-		// Measured over 3 frames: 6,000 to 48,000 a frame with the heap given
-		// back (or none, when glibc happened to raise its thresholds early);
-		// none kept, or 9,000 once or twice, when a block beyond what the heap
-		// takes (32 MB) is made (seen on a busy machine: 0, 9,128 or 18,295
-		// over 6 frames).
-		EXPECT_LT(faults / frames, 3000) << run.Output;
-	}
+	const Ended run = runCommand(buildDirectory(), std::string("./hwskinbench --run ") + c.Mode + " " + c.Lighting + " "
+		+ c.Crowd + " off " + c.Lod + " 672 2 " + std::to_string(frames) + " " + out.file("still.png").string() + " ''");
+	double seconds = 0, cpu = 0, system = 0, faults = -1;
+	const size_t result = run.Output.find("RESULT");
+	ASSERT_NE(std::string::npos, result) << run.Output;
+	ASSERT_EQ(4, sscanf(run.Output.c_str() + result, "RESULT %lf %lf %lf %lf", &seconds, &cpu, &system, &faults))
+		<< run.Output;
+	// Measured over 3 frames: 6,000 to 48,000 a frame with the heap given
+	// back (or none, when glibc happened to raise its thresholds early);
+	// none kept, or 9,200 once or twice as the heap grows to its peak (seen
+	// on a busy machine: 0, 9,128 or 18,295 over 6 frames).
+	EXPECT_LT(faults / frames, 3000) << run.Output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Crowds, CrowdHeapChurn, ::testing::Values(
+	ChurnCase{ { "Hardware" }, "hardware", '2', "out-of-step", "off" },
+	ChurnCase{ { "Engine" }, "engine", '2', "out-of-step", "off" },
+	ChurnCase{ { "None" }, "none", '2', "out-of-step", "off" },
+	ChurnCase{ { "HardwareAtLevelsOfDetail" }, "hardware", '2', "out-of-step", "on" },
+	ChurnCase{ { "EngineAtLevelsOfDetailInStep" }, "engine", '2', "in-step", "on" },
+	ChurnCase{ { "NoneAtLevelsOfDetailLit" }, "none", '1', "out-of-step", "on" }),
+	caseName<ChurnCase>);
 
 // A mode that did not run is never reported as run. Without its vertex
 // programs, hardware skinning falls back to the engine's; with a model whose
