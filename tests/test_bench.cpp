@@ -274,6 +274,18 @@ TEST(HeapChurn, MemoryAFrameFreesIsKeptForTheNext)
 	EXPECT_LT(faultsOfAFrame(), 100);
 }
 
+// A heap faulted in at once serves a frame that first reaches the peak
+// from memory.
+TEST(HeapChurn, AHeapFaultedInAtOnceServesALaterPeak)
+{
+#if defined(__SANITIZE_ADDRESS__)
+	GTEST_SKIP() << "AddressSanitizer's allocator maps and unmaps large blocks by its own rules";
+#endif
+	hwskin::keepHeapResident();
+	hwskin::faultHeapIn(128 << 20);
+	EXPECT_LT(faultsOfAFrame(), 100) << "the first frame too";
+}
+
 // The C library must keep the memory that a frame frees for the next one:
 // given back to the system, it is faulted in again on every frame, a few
 // hundred megabytes at 672 characters, and the frame rate falls to a quarter
@@ -300,10 +312,7 @@ TEST_P(CrowdHeapChurn, AFrameOfALargeCrowdFaultsInFewPages)
 #endif
 	const ChurnCase& c = GetParam();
 	TemporaryDirectory out;
-	// Enough frames that the renderer's heap growing once more to its peak
-	// (36 MB, 9,200 pages, at a frame the threads' timing decides) stays
-	// well within the bound.
-	const unsigned frames = 12;
+	const unsigned frames = 6;
 	const Ended run = runCommand(buildDirectory(), std::string("./hwskinbench --run ") + c.Mode + " " + c.Lighting + " "
 		+ c.Crowd + " off " + c.Lod + " 672 2 " + std::to_string(frames) + " " + out.file("still.png").string() + " ''");
 	double seconds = 0, cpu = 0, system = 0, faults = -1;
@@ -312,10 +321,12 @@ TEST_P(CrowdHeapChurn, AFrameOfALargeCrowdFaultsInFewPages)
 	ASSERT_EQ(4, sscanf(run.Output.c_str() + result, "RESULT %lf %lf %lf %lf", &seconds, &cpu, &system, &faults))
 		<< run.Output;
 	// Measured over 3 frames: 6,000 to 48,000 a frame with the heap given
-	// back (or none, when glibc happened to raise its thresholds early);
-	// none kept, or 9,200 once or twice as the heap grows to its peak (seen
-	// on a busy machine: 0, 9,128 or 18,295 over 6 frames).
-	EXPECT_LT(faults / frames, 3000) << run.Output;
+	// back (or none, when glibc happened to raise its thresholds early).
+	// Kept, the renderer's heap still grew to its peak at a frame its
+	// threads' timing picked, often a counted one: 36 MB, 9,200 pages at
+	// once (seen on a busy machine: 0, 9,128 or 18,295 over 6 frames). The
+	// benchmark faults the heap in before the first frame.
+	EXPECT_LT(faults, 1000) << "over " << frames << " frames\n" << run.Output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Crowds, CrowdHeapChurn, ::testing::Values(

@@ -12,10 +12,20 @@
 // or a slow state.
 #pragma once
 
+#include <cstddef>
+
 namespace hwskin
 {
 // Keeps freed memory in the process for the next frame. Call it first thing
 // in main, before the device is made. Does nothing where the C library is
 // not glibc.
 void keepHeapResident();
+
+// Faults `bytes` of heap in at once and keeps them (after keepHeapResident,
+// which keeps up to 256 MB), so that a renderer whose heap grows to its peak
+// only at some frame of a run, one its threads' timing picks, takes the
+// pages from memory then instead of faulting them in. For a benchmark, whose
+// frames should not carry that one-time cost. Does nothing where the C
+// library is not glibc.
+void faultHeapIn(std::size_t bytes);
 } // namespace hwskin
