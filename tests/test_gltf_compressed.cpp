@@ -3,11 +3,14 @@
 // glTF Transform (npm's, installed by scripts/npm-tools.sh: draco, meshopt,
 // quantize). Each file is drawn as its plain original is, within a small
 // share of pixels, in the same scene and framing, and hardware skinning
-// draws it as the engine does. Damaged compressed files are refused with
+// draws it as the engine does. Characters whose skins place their mesh in
+// a space of its own at rest, packed, are drawn and framed as the unpacked
+// file in every skinning mode, and rest where it rests. Damaged compressed files are refused with
 // what is wrong. Where glTF Transform cannot be installed its cases say why
 // and skip.
 
 #include "Demo.h"
+#include "DwarfModel.h"
 #include "Figure.h"
 #include "GltfWriter.h"
 #include "StillFrame.h"
@@ -22,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 using namespace irr;
 using namespace hwskin;
@@ -248,6 +252,170 @@ INSTANTIATE_TEST_SUITE_P(Programs, CompressedReference, ::testing::Values(
 	ReferenceCase{ { "TransformMeshopt" }, Tool::GltfTransform, "meshopt", "EXT_meshopt_compression" },
 	ReferenceCase{ { "TransformQuantize" }, Tool::GltfTransform, "quantize", "KHR_mesh_quantization" }),
 	caseName<ReferenceCase>);
+
+namespace
+{
+// The packed files of the programs, as the suite above writes them.
+const ReferenceCase Packers[] = { { { "GltfpackQuantized" }, Tool::Gltfpack, "", "KHR_mesh_quantization" },
+	{ { "GltfpackMeshopt" }, Tool::Gltfpack, "-cc", "EXT_meshopt_compression" },
+	{ { "TransformQuantize" }, Tool::GltfTransform, "quantize", "KHR_mesh_quantization" },
+	{ { "TransformMeshopt" }, Tool::GltfTransform, "meshopt", "EXT_meshopt_compression" } };
+
+// Our characters as files whose skins do not simply hold the mesh as the
+// file does, which drawing the file's positions as they are gets right
+// until a packer turns them into integers whose dequantisation it folds
+// into the inverse bind matrices. `directory` receives their textures.
+using Character = std::function<xfile::Model(const fs::path& directory)>;
+
+// The figure with one more joint that pulls no vertex and whose inverse
+// bind matrix is not its rest pose's, as exporters list an armature's root.
+xfile::Model figureWithAStrayJoint(const fs::path&)
+{
+	xfile::Model model = figure::swayingTube(figure::Options());
+	const int top = int(std::find_if(model.Frames.begin(), model.Frames.end(),
+		[](const xfile::Frame& frame) { return frame.Name == "Top"; }) - model.Frames.begin());
+	model.Frames.push_back({ "Tip", top, xfile::translation({ 0, 20, 0 }) });
+	model.Meshes[0].Skin.push_back({ "Tip", {}, xfile::translation({ 0, 0, 0 }) });
+	return model;
+}
+
+// The dwarf, textured, its rest pose not its bind pose: the left forearm
+// raised a third of a right angle, as converters write a clip's first
+// frame for the rest pose.
+xfile::Model dwarfRestingOutOfItsBindPose(const fs::path& directory)
+{
+	video::IImage* texture = loadImage(buildDirectory() + "/" + TextureFile);
+	if (texture)
+	{
+		saveImage(texture, (directory / "dwarf.png").string());
+		texture->drop();
+	}
+	xfile::Model model = describeDwarf();
+	for (xfile::Mesh& mesh : model.Meshes)
+		for (xfile::Material& material : mesh.Materials)
+			material.TextureFile = material.TextureFile.empty() ? "" : "dwarf.png";
+	for (xfile::Frame& frame : model.Frames)
+		if (frame.Name == "LeftForearm")
+		{
+			core::matrix4 local, turn;
+			memcpy(local.pointer(), frame.Transform.data(), sizeof frame.Transform);
+			turn.setRotationDegrees(core::vector3df(-30, 0, 0));
+			local *= turn;
+			memcpy(frame.Transform.data(), local.pointer(), sizeof frame.Transform);
+		}
+	return model;
+}
+
+struct PackedCase : NamedCase
+{
+	Character Source;
+	ReferenceCase Packer;
+	f32 Frame;
+};
+
+class PackedCharacter : public ::testing::TestWithParam<PackedCase>
+{
+protected:
+	void SetUp() override
+	{
+		gltf::Options options;
+		options.TextureDirectory = Directory.path();
+		ASSERT_TRUE(gltf::write(GetParam().Source(Directory.path()), options, Plain.string()));
+		std::string missing;
+		if (!makeReference(GetParam().Packer, Plain, Packed, missing))
+			GTEST_SKIP() << missing;
+		ASSERT_TRUE(requiresExtension(readGlb(Packed).Json, GetParam().Packer.Extension));
+	}
+
+	TemporaryDirectory Directory;
+	const fs::path Plain = Directory.file("character.glb");
+	const fs::path Packed = Directory.file("packed.glb");
+};
+
+// The mesh buffers' vertices as the loader leaves them, before any
+// skinning: the pose the unskinned mode draws.
+std::vector<video::S3DVertex> restingVertices(scene::IAnimatedMesh* mesh)
+{
+	std::vector<video::S3DVertex> vertices;
+	for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+	{
+		const scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+		const video::S3DVertex* first = static_cast<const video::S3DVertex*>(buffer->getVertices());
+		vertices.insert(vertices.end(), first, first + buffer->getVertexCount());
+	}
+	return vertices;
+}
+} // namespace
+
+// Unskinned, each vertex of the packed file lies where the unpacked file's
+// vertex of the same place lies, to within the packer's quantization, and
+// the two boxes are alike: its integers are not drawn as integers.
+TEST_P(PackedCharacter, RestsWhereTheUnpackedFileRests)
+{
+	IrrlichtDevice* device = createDevice(video::EDT_NULL);
+	device->getLogger()->setLogLevel(ELL_NONE);
+	registerGltfLoader(device->getSceneManager(), "");
+	scene::IAnimatedMesh* plain = device->getSceneManager()->getMesh(Plain.string().c_str());
+	scene::IAnimatedMesh* packed = device->getSceneManager()->getMesh(Packed.string().c_str());
+	ASSERT_TRUE(plain && packed);
+	const std::vector<video::S3DVertex> original = restingVertices(plain);
+	const std::vector<video::S3DVertex> read = restingVertices(packed);
+	ASSERT_GE(read.size(), original.size() * 9 / 10);
+	// The characters are about 60 units tall; 14-bit positions are within
+	// a hundredth of a unit.
+	f32 furthest = 0;
+	for (const video::S3DVertex& vertex : read)
+	{
+		f32 nearest = 1e30f;
+		for (const video::S3DVertex& candidate : original)
+			nearest = std::min(nearest, candidate.Pos.getDistanceFrom(vertex.Pos));
+		furthest = std::max(furthest, nearest);
+	}
+	EXPECT_LT(furthest, 0.05f);
+	const core::aabbox3df a = plain->getBoundingBox(), b = packed->getBoundingBox();
+	EXPECT_TRUE(a.MinEdge.equals(b.MinEdge, 0.05f) && a.MaxEdge.equals(b.MaxEdge, 0.05f))
+		<< "boxes " << a.MinEdge.X << " " << a.MinEdge.Y << " " << a.MinEdge.Z << " .. " << a.MaxEdge.X << " "
+		<< a.MaxEdge.Y << " " << a.MaxEdge.Z << " and " << b.MinEdge.X << " " << b.MinEdge.Y << " " << b.MinEdge.Z
+		<< " .. " << b.MaxEdge.X << " " << b.MaxEdge.Y << " " << b.MaxEdge.Z;
+	device->drop();
+}
+
+// Each file framed by its own box, as the demo frames it: the packed file
+// is framed as the unpacked one and drawn as it is with hardware skinning,
+// the engine's and none.
+TEST_P(PackedCharacter, IsFramedAndDrawnAsTheUnpackedFileInEveryMode)
+{
+	ASSERT_TRUE(holdDisplay());
+	for (const char mode : { '1', '2', '3' })
+	{
+		Framing plainFraming, packedFraming;
+		video::IImage* plain = drawFramed(Plain.string(), mode, GetParam().Frame, 0, &plainFraming);
+		video::IImage* packed = drawFramed(Packed.string(), mode, GetParam().Frame, 0, &packedFraming);
+		ASSERT_TRUE(plain && packed);
+		const std::string name = std::string(GetParam().Name) + "-mode" + mode;
+		EXPECT_EQ(plainFraming.Scale, packedFraming.Scale) << name;
+		EXPECT_NEAR(plainFraming.Floor, packedFraming.Floor, 0.01f) << name;
+		EXPECT_GT(fractionNotColour(packed, ClearColour, 8), 0.03) << name << ": the character is drawn";
+		const double differing = differingFraction(plain, packed, Tolerance);
+		EXPECT_LT(differing, 0.002) << name << ": as the unpacked file";
+		std::cout << name << ": " << 100 * differing << "% of the pixels differ\n";
+		keepPicture(plain, name + "-plain");
+		keepPicture(packed, name + "-packed");
+		plain->drop();
+		packed->drop();
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, PackedCharacter, ::testing::Values(
+	PackedCase{ { "FigureStrayJointGltfpack" }, figureWithAStrayJoint, Packers[0], 13 },
+	PackedCase{ { "FigureStrayJointGltfpackMeshopt" }, figureWithAStrayJoint, Packers[1], 13 },
+	PackedCase{ { "FigureStrayJointTransformQuantize" }, figureWithAStrayJoint, Packers[2], 13 },
+	PackedCase{ { "FigureStrayJointTransformMeshopt" }, figureWithAStrayJoint, Packers[3], 13 },
+	PackedCase{ { "DwarfOutOfBindPoseGltfpack" }, dwarfRestingOutOfItsBindPose, Packers[0], 20 },
+	PackedCase{ { "DwarfOutOfBindPoseGltfpackMeshopt" }, dwarfRestingOutOfItsBindPose, Packers[1], 20 },
+	PackedCase{ { "DwarfOutOfBindPoseTransformQuantize" }, dwarfRestingOutOfItsBindPose, Packers[2], 20 },
+	PackedCase{ { "DwarfOutOfBindPoseTransformMeshopt" }, dwarfRestingOutOfItsBindPose, Packers[3], 20 }),
+	caseName<PackedCase>);
 
 namespace
 {

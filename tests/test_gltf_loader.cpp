@@ -266,8 +266,9 @@ TEST_F(LoaderTest, TheLoopReachesTheLastKey)
 // identities (so its joints put the mesh in different places at rest, which
 // is named); a skin another scene's mesh uses, or no mesh, plays no part
 // even when its joints lie outside the scene; a joint two skins bind
-// differently keeps the first skin's matrix, with a note. The body is
-// drawn at the bind pose where glTF's formulas put it.
+// differently places each skin's mesh by that skin's matrix (the second
+// skin, binding each joint as the other, is named). The body is drawn at
+// the bind pose where glTF's formulas put it.
 TEST_F(LoaderTest, SkinsAreReadAsGltfDefinesThem)
 {
 	const struct
@@ -289,7 +290,7 @@ TEST_F(LoaderTest, SkinsAreReadAsGltfDefinesThem)
 			{ { "\"scenes\": [{\"nodes\": [0, 3]}]", "\"scenes\": [{\"nodes\": [0, 3, 4]}]" },
 				{ "\"translation\": [50, 50, 50]}", "\"translation\": [50, 50, 50]}, {\"mesh\": 0, \"skin\": 1}" },
 				{ "\"inverseBindMatrices\": 6}", "\"inverseBindMatrices\": 6}, {\"joints\": [2, 0], \"inverseBindMatrices\": 6}" } },
-			false, "node 2 as a joint of skins 0 and 1 with different inverse bind matrices (skin 0's are used)" },
+			false, "the rest pose of skin 1, whose joints put its mesh in different places" },
 	};
 	int made = 0;
 	for (const auto& c : cases)

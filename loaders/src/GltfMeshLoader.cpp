@@ -3,6 +3,7 @@
 #include "GltfDocument.h"
 #include "GltfNodes.h"
 #include "GltfPrimitive.h"
+#include "GltfRestPose.h"
 #include "GltfSpace.h"
 
 #include <algorithm>
@@ -88,9 +89,8 @@ public:
 private:
 	bool addJoints();
 	bool readSkins();
-	void placeSkins();
 	bool addMeshes();
-	bool addPrimitive(const PrimitiveData& data, const video::SMaterial& material, int node, int skin);
+	bool addPrimitive(PrimitiveData& data, const video::SMaterial& material, int node, int skin);
 	bool addAnimation(const std::string& name);
 	// A position, rotation and scale key of `joint` at `frame`.
 	void addKeys(scene::ISkinnedMesh::SJoint* joint, f32 frame, const NodePose& pose);
@@ -104,20 +104,27 @@ private:
 	scene::ISkinnedMesh* Mesh;
 	NodeTree Tree;
 	std::vector<scene::ISkinnedMesh::SJoint*> Joints; // per node; null outside the scene
-	std::vector<core::matrix4> Inverse;             // per node: the joint's inverse bind matrix
-	std::vector<int> InverseFrom;                   // per node: the skin its inverse bind matrix is from
-	std::vector<bool> IsJoint;                      // per node: a joint of some skin
-	std::vector<bool> UsedSkin;                     // per skin: a mesh of the scene uses it
-	std::vector<core::matrix4> SkinPlace;           // per skin: where its mesh lies in the model at rest
+	// Per node: the engine's inverse bind matrix, the inverse of its rest
+	// pose, as the mesh is held at rest (see GltfRestPose.h).
+	std::vector<core::matrix4> Inverse;
+	std::vector<bool> IsJoint;  // per node: a joint of some skin
+	std::vector<bool> UsedSkin; // per skin: a mesh of the scene uses it
+	// Per skin, per joint: its global transform at rest times its inverse
+	// bind matrix, which places the skin's vertices at rest.
+	std::vector<std::vector<core::matrix4>> JointPlaces;
+	std::vector<size_t> Disagreeing; // per skin: vertices its joints put in different places
 };
 
 bool MeshBuilder::build(const std::string& animation)
 {
-	if (!readNodeTree(Model, Tree, Problem) || !readSkins())
+	if (!readNodeTree(Model, Tree, Problem) || !readSkins() || !addJoints() || !addMeshes()
+		|| !addAnimation(animation))
 		return false;
-	placeSkins();
-	if (!addJoints() || !addMeshes() || !addAnimation(animation))
-		return false;
+	for (size_t s = 0; s < Disagreeing.size(); ++s)
+		if (Disagreeing[s])
+			Notes.insert("the rest pose of skin " + std::to_string(s) + ", whose joints put its mesh in different "
+				"places (" + std::to_string(Disagreeing[s]) + " vertices are drawn and animated from the blend of "
+				"their joints' places)");
 	Mesh->setAnimationSpeed(GltfFramesPerSecond);
 	Mesh->finalize();
 	// Set after finalize(), which takes an identity matrix for one not given
@@ -162,10 +169,9 @@ bool MeshBuilder::readSkins()
 	IsJoint.assign(Model.nodes.size(), false);
 	std::vector<bool> inScene(Model.nodes.size(), false);
 	UsedSkin.assign(Model.skins.size(), false);
-	InverseFrom.assign(Model.nodes.size(), -1);
 	Inverse.resize(Model.nodes.size());
-	// A node that is no joint places a rigid mesh: its bind pose is its place
-	// in the model.
+	JointPlaces.assign(Model.skins.size(), {});
+	Disagreeing.assign(Model.skins.size(), 0);
 	for (int node : Tree.Order)
 	{
 		inScene[size_t(node)] = true;
@@ -201,70 +207,11 @@ bool MeshBuilder::readSkins()
 			}
 			// Without inverse bind matrices, glTF's are identities.
 			const core::matrix4 inverse = matrices.Count ? engineMatrix(&matrices.Values[j * 16]) : core::matrix4();
-			// The engine holds one inverse bind matrix per joint: the first
-			// skin's is kept.
-			if (InverseFrom[size_t(node)] >= 0)
-			{
-				if (!Inverse[size_t(node)].equals(inverse, 1e-5f))
-					Notes.insert("node " + std::to_string(node) + " as a joint of skins "
-						+ std::to_string(InverseFrom[size_t(node)]) + " and " + std::to_string(s)
-						+ " with different inverse bind matrices (skin " + std::to_string(InverseFrom[size_t(node)])
-						+ "'s are used)");
-				continue;
-			}
+			JointPlaces[s].push_back(Tree.Global[size_t(node)] * inverse);
 			IsJoint[size_t(node)] = true;
-			InverseFrom[size_t(node)] = int(s);
-			Inverse[size_t(node)] = inverse;
 		}
 	}
 	return true;
-}
-
-namespace
-{
-// Two matrices alike to within a ten-thousandth of their largest number.
-bool alike(const core::matrix4& a, const core::matrix4& b)
-{
-	f32 largest = 1;
-	for (int i = 0; i < 16; ++i)
-		largest = core::max_(largest, core::abs_(a[i]), core::abs_(b[i]));
-	return a.equals(b, 1e-4f * largest);
-}
-} // namespace
-
-// glTF puts a skinned vertex, at rest, where each of its joints' rest
-// transform times inverse bind matrix takes it: the same place for every
-// joint of a well-formed skin. Where that is not the mesh's own space (a
-// Z-up export, an armature turned and scaled), the skin's vertices are moved
-// there (see addPrimitive) and its inverse bind matrices moved back to
-// match, so that the unskinned mesh, its box and every mode agree. A skin
-// whose joints disagree is drawn unskinned as its file holds it, with a note.
-void MeshBuilder::placeSkins()
-{
-	SkinPlace.assign(Model.skins.size(), core::matrix4());
-	for (size_t s = 0; s < Model.skins.size(); ++s)
-	{
-		const std::vector<int>& joints = Model.skins[s].joints;
-		// A joint another skin binds holds that skin's matrix (a note says so).
-		if (!UsedSkin[s] || joints.empty()
-			|| std::any_of(joints.begin(), joints.end(), [&](int node) { return InverseFrom[size_t(node)] != int(s); }))
-			continue;
-		const core::matrix4 place = Tree.Global[size_t(joints[0])] * Inverse[size_t(joints[0])];
-		core::matrix4 back;
-		const bool agree = std::all_of(joints.begin(), joints.end(),
-			[&](int node) { return alike(Tree.Global[size_t(node)] * Inverse[size_t(node)], place); });
-		if (!agree || !place.getInverse(back))
-		{
-			Notes.insert("the rest pose of skin " + std::to_string(s) + ", whose joints put its mesh in different "
-				"places (unskinned, the mesh is drawn as its file holds it)");
-			continue;
-		}
-		if (alike(place, core::matrix4()))
-			continue;
-		SkinPlace[s] = place;
-		for (int node : joints)
-			Inverse[size_t(node)] = Inverse[size_t(node)] * back;
-	}
 }
 
 video::ITexture* MeshBuilder::textureOf(int textureIndex)
@@ -346,33 +293,39 @@ bool MeshBuilder::addMeshes()
 // Adds the primitive's triangles in mesh buffers of at most
 // MaxBufferVertices vertices, weighted by the skin's joints, or, without a
 // skin, all by the joint of the node that holds it.
-bool MeshBuilder::addPrimitive(const PrimitiveData& data, const video::SMaterial& material, int node, int skin)
+bool MeshBuilder::addPrimitive(PrimitiveData& data, const video::SMaterial& material, int node, int skin)
 {
 	// A skinned mesh lies in the skin's space, where the node's own
-	// transform does not apply, placed where the skin puts it at rest (see
-	// placeSkins); a rigid one is placed so that its joint's inverse bind
-	// matrix takes it back to the node.
-	core::matrix4 place, back; // and its inverse
-	if (skin < 0)
-	{
-		back = Inverse[size_t(node)];
-		back.getInverse(place);
-	}
-	else
-	{
-		place = SkinPlace[size_t(skin)];
-		place.getInverse(back);
-	}
-	const bool moved = skin < 0 || !place.isIdentity();
-	// Normals by the inverse transpose, which keeps them at right angles to
-	// the surface under a scale that differs between axes.
-	const core::matrix4 normalPlace = back.getTransposed();
+	// transform does not apply: each vertex is placed where its joints put it
+	// at rest (see GltfRestPose.h). A rigid one is placed at its node.
+	std::vector<video::S3DVertex>& vertices = data.Vertices;
 	// The mirror into the engine's space turns the triangles round (see
-	// GltfSpace.h); a mirroring node (a negative determinant), whose
+	// GltfSpace.h); a mirroring place (a negative determinant), whose
 	// triangles glTF takes as clockwise, turns them back.
-	const size_t corners[2][3] = { { 0, 1, 2 }, { 0, 2, 1 } };
-	const size_t* order = corners[determinant(place) < 0 ? 0 : 1];
-	std::vector<s32> slot(data.Vertices.size(), -1); // a vertex's place in the current buffer
+	std::vector<bool> mirrored(vertices.size());
+	for (size_t v = 0; v < vertices.size(); ++v)
+	{
+		video::S3DVertex& vertex = vertices[v];
+		vertex.Pos = engineVector(&vertex.Pos.X);
+		vertex.Normal = engineVector(&vertex.Normal.X);
+		core::matrix4 place = Tree.Global[size_t(node)];
+		if (skin >= 0)
+		{
+			const RestPlace rest = restPlaceOf(data.Skin[v], JointPlaces[size_t(skin)], vertex.Pos);
+			place = rest.Matrix;
+			Disagreeing[size_t(skin)] += rest.Agreed ? 0 : 1;
+		}
+		core::matrix4 back;
+		place.getInverse(back);
+		place.transformVect(vertex.Pos);
+		// Normals by the inverse transpose, which keeps them at right angles
+		// to the surface under a scale that differs between axes.
+		back.getTransposed().rotateVect(vertex.Normal);
+		vertex.Normal.normalize();
+		mirrored[v] = determinant(place) < 0;
+	}
+	const size_t corners[2][3] = { { 0, 2, 1 }, { 0, 1, 2 } };
+	std::vector<s32> slot(vertices.size(), -1); // a vertex's place in the current buffer
 	std::vector<u32> placed;                         // the vertices in the current buffer
 	scene::SSkinMeshBuffer* buffer = 0;
 	for (size_t t = 0; t + 2 < data.Triangles.size(); t += 3)
@@ -403,15 +356,6 @@ bool MeshBuilder::addPrimitive(const PrimitiveData& data, const video::SMaterial
 			{
 				slot[vertex] = s32(buffer->Vertices_Standard.size());
 				placed.push_back(vertex);
-				video::S3DVertex converted = data.Vertices[vertex];
-				converted.Pos = engineVector(&converted.Pos.X);
-				converted.Normal = engineVector(&converted.Normal.X);
-				if (moved)
-				{
-					place.transformVect(converted.Pos);
-					normalPlace.rotateVect(converted.Normal);
-					converted.Normal.normalize();
-				}
 				if (skin < 0)
 				{
 					scene::ISkinnedMesh::SWeight* weight = Mesh->addWeight(Joints[size_t(node)]);
@@ -430,9 +374,10 @@ bool MeshBuilder::addPrimitive(const PrimitiveData& data, const video::SMaterial
 						weight->vertex_id = u32(slot[vertex]);
 						weight->strength = influence.Weight;
 					}
-				buffer->Vertices_Standard.push_back(converted);
+				buffer->Vertices_Standard.push_back(vertices[vertex]);
 			}
 		}
+		const size_t* order = corners[mirrored[data.Triangles[t]] ? 1 : 0];
 		for (size_t corner = 0; corner < 3; ++corner)
 			buffer->Indices.push_back(u16(slot[data.Triangles[t + order[corner]]]));
 	}
