@@ -356,15 +356,17 @@ INSTANTIATE_TEST_SUITE_P(Scenes, Feature, ::testing::Values(
 		look(Skinner::Engine, [](Look& l) { l.Striped = true; l.Type = video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF; }),
 		look(Skinner::Hardware, [](Look& l) { l.Striped = true; }) },
 	// The colour's alpha carries the fourth joint; the alpha travels with the
-	// blue. Before, such a model was drawn opaque.
+	// blue. Before, such a model was drawn opaque. Something opaque is drawn
+	// first: where a blending material is the only one of a frame, the
+	// engine skips setting it after the clear, which leaves depth writes on.
 	FeatureCase{ { "VertexAlpha" },
-		look(Skinner::Hardware, [](Look& l) { l.VertexAlpha = true; l.Type = video::EMT_TRANSPARENT_VERTEX_ALPHA; }),
-		look(Skinner::Engine, [](Look& l) { l.VertexAlpha = true; l.Type = video::EMT_TRANSPARENT_VERTEX_ALPHA; }),
-		look(Skinner::Hardware, [](Look& l) { l.VertexAlpha = true; }) },
+		look(Skinner::Hardware, [](Look& l) { l.Checkerboard = l.VertexAlpha = true; l.Type = video::EMT_TRANSPARENT_VERTEX_ALPHA; }),
+		look(Skinner::Engine, [](Look& l) { l.Checkerboard = l.VertexAlpha = true; l.Type = video::EMT_TRANSPARENT_VERTEX_ALPHA; }),
+		look(Skinner::Hardware, [](Look& l) { l.Checkerboard = l.VertexAlpha = true; }) },
 	FeatureCase{ { "VertexAlphaLit" },
-		look(Skinner::Hardware, [](Look& l) { l.Lit = l.VertexAlpha = true; l.Type = video::EMT_TRANSPARENT_VERTEX_ALPHA; }),
-		look(Skinner::Engine, [](Look& l) { l.Lit = l.VertexAlpha = true; l.Type = video::EMT_TRANSPARENT_VERTEX_ALPHA; }),
-		look(Skinner::Hardware, [](Look& l) { l.Lit = l.VertexAlpha = true; }) },
+		look(Skinner::Hardware, [](Look& l) { l.Checkerboard = l.Lit = l.VertexAlpha = true; l.Type = video::EMT_TRANSPARENT_VERTEX_ALPHA; }),
+		look(Skinner::Engine, [](Look& l) { l.Checkerboard = l.Lit = l.VertexAlpha = true; l.Type = video::EMT_TRANSPARENT_VERTEX_ALPHA; }),
+		look(Skinner::Hardware, [](Look& l) { l.Checkerboard = l.Lit = l.VertexAlpha = true; }) },
 	// Before, the programs wrote no fog coordinate: no fog was drawn.
 	FeatureCase{ { "Fog" },
 		look(Skinner::Hardware, [](Look& l) { l.Fog = true; }),
