@@ -336,10 +336,12 @@ int main(int argc, char** argv)
 	SkinningMode runMode;
 	if (argc >= 12 && strcmp(argv[1], "--run") == 0 && modeNamed(argv[2], runMode) && atoi(argv[9]) > 0)
 	{
-		// The renderer's heap reaches its peak (about 134 MB at 672
+		// The renderer's heap reaches its peak (up to 134 MB at 672
 		// characters) at a frame its threads' timing picks, warm-up or
 		// counted: faulted in now, that growth costs no frame its pages.
-		hwskin::faultHeapIn(192 << 20);
+		// Faulting in costs time too (0.7 s for 192 MB here): as much as
+		// the crowd needs.
+		hwskin::faultHeapIn(std::size_t(atoi(argv[7])) * (256 << 10));
 		return runOne(runMode, argv[3][0], argv[4], argv[5], argv[6], u32(atoi(argv[7])), u32(atoi(argv[8])),
 			u32(atoi(argv[9])), argv[10], argv[11], std::vector<std::string>(argv + 12, argv + argc));
 	}
