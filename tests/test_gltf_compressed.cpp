@@ -188,18 +188,23 @@ TEST_P(CompressedReference, IsDrawnAsThePlainFileAndHardwareAsTheEngine)
 
 namespace
 {
-// The vertices of every buffer of `mesh` at `frame`, skinned by the engine.
-std::vector<video::S3DVertex> skinnedVertices(scene::IAnimatedMesh* mesh, f32 frame)
+// The vertices of every buffer of `mesh`.
+std::vector<video::S3DVertex> verticesOf(scene::IMesh* mesh)
 {
 	std::vector<video::S3DVertex> vertices;
-	scene::IMesh* posed = mesh->getMesh(s32(frame));
-	for (u32 b = 0; b < posed->getMeshBufferCount(); ++b)
+	for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
 	{
-		const scene::IMeshBuffer* buffer = posed->getMeshBuffer(b);
+		const scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
 		const video::S3DVertex* first = static_cast<const video::S3DVertex*>(buffer->getVertices());
 		vertices.insert(vertices.end(), first, first + buffer->getVertexCount());
 	}
 	return vertices;
+}
+
+// The vertices of every buffer of `mesh` at `frame`, skinned by the engine.
+std::vector<video::S3DVertex> skinnedVertices(scene::IAnimatedMesh* mesh, f32 frame)
+{
+	return verticesOf(mesh->getMesh(s32(frame)));
 }
 } // namespace
 
@@ -245,22 +250,22 @@ TEST_P(CompressedReference, SkinsToThePlainFilesPositionsAndNormals)
 	device->drop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, CompressedReference, ::testing::Values(
-	ReferenceCase{ { "GltfpackQuantized" }, Tool::Gltfpack, "", "KHR_mesh_quantization" },
-	ReferenceCase{ { "GltfpackMeshopt" }, Tool::Gltfpack, "-cc", "EXT_meshopt_compression" },
-	ReferenceCase{ { "TransformDraco" }, Tool::GltfTransform, "draco", "KHR_draco_mesh_compression" },
-	ReferenceCase{ { "TransformMeshopt" }, Tool::GltfTransform, "meshopt", "EXT_meshopt_compression" },
-	ReferenceCase{ { "TransformQuantize" }, Tool::GltfTransform, "quantize", "KHR_mesh_quantization" }),
-	caseName<ReferenceCase>);
+namespace
+{
+// The programs and how each writes a file: the references above, the
+// packed characters and the damaged files below.
+const ReferenceCase GltfpackQuantized{ { "GltfpackQuantized" }, Tool::Gltfpack, "", "KHR_mesh_quantization" };
+const ReferenceCase GltfpackMeshopt{ { "GltfpackMeshopt" }, Tool::Gltfpack, "-cc", "EXT_meshopt_compression" };
+const ReferenceCase TransformDraco{ { "TransformDraco" }, Tool::GltfTransform, "draco", "KHR_draco_mesh_compression" };
+const ReferenceCase TransformMeshopt{ { "TransformMeshopt" }, Tool::GltfTransform, "meshopt", "EXT_meshopt_compression" };
+const ReferenceCase TransformQuantize{ { "TransformQuantize" }, Tool::GltfTransform, "quantize", "KHR_mesh_quantization" };
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Programs, CompressedReference, ::testing::Values(GltfpackQuantized, GltfpackMeshopt,
+	TransformDraco, TransformMeshopt, TransformQuantize), caseName<ReferenceCase>);
 
 namespace
 {
-// The packed files of the programs, as the suite above writes them.
-const ReferenceCase Packers[] = { { { "GltfpackQuantized" }, Tool::Gltfpack, "", "KHR_mesh_quantization" },
-	{ { "GltfpackMeshopt" }, Tool::Gltfpack, "-cc", "EXT_meshopt_compression" },
-	{ { "TransformQuantize" }, Tool::GltfTransform, "quantize", "KHR_mesh_quantization" },
-	{ { "TransformMeshopt" }, Tool::GltfTransform, "meshopt", "EXT_meshopt_compression" } };
-
 // Our characters as files whose skins do not simply hold the mesh as the
 // file does, which drawing the file's positions as they are gets right
 // until a packer turns them into integers whose dequantisation it folds
@@ -332,19 +337,6 @@ protected:
 	const fs::path Packed = Directory.file("packed.glb");
 };
 
-// The mesh buffers' vertices as the loader leaves them, before any
-// skinning: the pose the unskinned mode draws.
-std::vector<video::S3DVertex> restingVertices(scene::IAnimatedMesh* mesh)
-{
-	std::vector<video::S3DVertex> vertices;
-	for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
-	{
-		const scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
-		const video::S3DVertex* first = static_cast<const video::S3DVertex*>(buffer->getVertices());
-		vertices.insert(vertices.end(), first, first + buffer->getVertexCount());
-	}
-	return vertices;
-}
 } // namespace
 
 // Unskinned, each vertex of the packed file lies where the unpacked file's
@@ -358,8 +350,10 @@ TEST_P(PackedCharacter, RestsWhereTheUnpackedFileRests)
 	scene::IAnimatedMesh* plain = device->getSceneManager()->getMesh(Plain.string().c_str());
 	scene::IAnimatedMesh* packed = device->getSceneManager()->getMesh(Packed.string().c_str());
 	ASSERT_TRUE(plain && packed);
-	const std::vector<video::S3DVertex> original = restingVertices(plain);
-	const std::vector<video::S3DVertex> read = restingVertices(packed);
+	// The buffers as the loader leaves them, before any skinning: the pose
+	// the unskinned mode draws.
+	const std::vector<video::S3DVertex> original = verticesOf(plain);
+	const std::vector<video::S3DVertex> read = verticesOf(packed);
 	ASSERT_GE(read.size(), original.size() * 9 / 10);
 	// The characters are about 60 units tall; 14-bit positions are within
 	// a hundredth of a unit.
@@ -407,14 +401,14 @@ TEST_P(PackedCharacter, IsFramedAndDrawnAsTheUnpackedFileInEveryMode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, PackedCharacter, ::testing::Values(
-	PackedCase{ { "FigureStrayJointGltfpack" }, figureWithAStrayJoint, Packers[0], 13 },
-	PackedCase{ { "FigureStrayJointGltfpackMeshopt" }, figureWithAStrayJoint, Packers[1], 13 },
-	PackedCase{ { "FigureStrayJointTransformQuantize" }, figureWithAStrayJoint, Packers[2], 13 },
-	PackedCase{ { "FigureStrayJointTransformMeshopt" }, figureWithAStrayJoint, Packers[3], 13 },
-	PackedCase{ { "DwarfOutOfBindPoseGltfpack" }, dwarfRestingOutOfItsBindPose, Packers[0], 20 },
-	PackedCase{ { "DwarfOutOfBindPoseGltfpackMeshopt" }, dwarfRestingOutOfItsBindPose, Packers[1], 20 },
-	PackedCase{ { "DwarfOutOfBindPoseTransformQuantize" }, dwarfRestingOutOfItsBindPose, Packers[2], 20 },
-	PackedCase{ { "DwarfOutOfBindPoseTransformMeshopt" }, dwarfRestingOutOfItsBindPose, Packers[3], 20 }),
+	PackedCase{ { "FigureStrayJointGltfpack" }, figureWithAStrayJoint, GltfpackQuantized, 13 },
+	PackedCase{ { "FigureStrayJointGltfpackMeshopt" }, figureWithAStrayJoint, GltfpackMeshopt, 13 },
+	PackedCase{ { "FigureStrayJointTransformQuantize" }, figureWithAStrayJoint, TransformQuantize, 13 },
+	PackedCase{ { "FigureStrayJointTransformMeshopt" }, figureWithAStrayJoint, TransformMeshopt, 13 },
+	PackedCase{ { "DwarfOutOfBindPoseGltfpack" }, dwarfRestingOutOfItsBindPose, GltfpackQuantized, 20 },
+	PackedCase{ { "DwarfOutOfBindPoseGltfpackMeshopt" }, dwarfRestingOutOfItsBindPose, GltfpackMeshopt, 20 },
+	PackedCase{ { "DwarfOutOfBindPoseTransformQuantize" }, dwarfRestingOutOfItsBindPose, TransformQuantize, 20 },
+	PackedCase{ { "DwarfOutOfBindPoseTransformMeshopt" }, dwarfRestingOutOfItsBindPose, TransformMeshopt, 20 }),
 	caseName<PackedCase>);
 
 namespace
@@ -448,9 +442,6 @@ struct DamageCase : NamedCase
 	std::function<void(Glb&)> Damage;
 	const char* Message; // what the loader says is wrong
 };
-
-const ReferenceCase PackMeshopt = { { "GltfpackMeshopt" }, Tool::Gltfpack, "-cc", "EXT_meshopt_compression" };
-const ReferenceCase TransformDraco = { { "TransformDraco" }, Tool::GltfTransform, "draco", "KHR_draco_mesh_compression" };
 
 class DamagedCompressed : public ::testing::TestWithParam<DamageCase>
 {
@@ -499,22 +490,22 @@ TEST_P(DamagedCompressed, IsRefusedWithWhatIsWrong)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedCompressed, ::testing::Values(
-	DamageCase{ { "MeshoptPastItsBuffer" }, PackMeshopt,
+	DamageCase{ { "MeshoptPastItsBuffer" }, GltfpackMeshopt,
 		[](Glb& glb) { meshoptView(glb.Json, "ATTRIBUTES")["byteOffset"] = 1 << 30; },
 		"meshopt data reaches past the end of buffer 0" },
-	DamageCase{ { "MeshoptTooMany" }, PackMeshopt,
+	DamageCase{ { "MeshoptTooMany" }, GltfpackMeshopt,
 		[](Glb& glb) { meshoptView(glb.Json, "ATTRIBUTES")["count"] = uint64_t(1) << 40; },
 		"decodes to more data than the loader reads" },
-	DamageCase{ { "MeshoptTrianglesNotInThrees" }, PackMeshopt,
+	DamageCase{ { "MeshoptTrianglesNotInThrees" }, GltfpackMeshopt,
 		[](Glb& glb) { meshoptView(glb.Json, "TRIANGLES")["count"] = 1535; },
 		"meshopt mode \"TRIANGLES\" does not fit its stride or count" },
-	DamageCase{ { "MeshoptUnknownMode" }, PackMeshopt,
+	DamageCase{ { "MeshoptUnknownMode" }, GltfpackMeshopt,
 		[](Glb& glb) { meshoptView(glb.Json, "TRIANGLES")["mode"] = "STRIPS"; },
 		"meshopt mode \"STRIPS\" does not fit its stride or count" },
-	DamageCase{ { "MeshoptFilterOnIndices" }, PackMeshopt,
+	DamageCase{ { "MeshoptFilterOnIndices" }, GltfpackMeshopt,
 		[](Glb& glb) { meshoptView(glb.Json, "TRIANGLES")["filter"] = "OCTAHEDRAL"; },
 		"meshopt filter \"OCTAHEDRAL\" does not fit its mode or stride" },
-	DamageCase{ { "MeshoptCutShort" }, PackMeshopt,
+	DamageCase{ { "MeshoptCutShort" }, GltfpackMeshopt,
 		[](Glb& glb) {
 			nlohmann::json& view = meshoptView(glb.Json, "TRIANGLES");
 			view["byteLength"] = view["byteLength"].get<size_t>() / 2;
@@ -522,7 +513,7 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedCompressed, ::testing::Values(
 		"meshopt data cannot be decoded" },
 	// The fallback buffer has no bytes: a view that reads it, uncompressed,
 	// reads nothing.
-	DamageCase{ { "MeshoptFallbackRead" }, PackMeshopt,
+	DamageCase{ { "MeshoptFallbackRead" }, GltfpackMeshopt,
 		[](Glb& glb) {
 			for (nlohmann::json& view : glb.Json["bufferViews"])
 				if (view.contains("extensions") && view["extensions"]["EXT_meshopt_compression"]["mode"] == "TRIANGLES")
@@ -567,7 +558,7 @@ TEST(CompressedSeeds, FuzzSeedsLoad)
 	registerGltfLoader(device->getSceneManager(), "",
 		[&errors](GltfMessage, const std::string& message) { errors += message + "\n"; });
 	std::string missing;
-	for (const ReferenceCase& c : { PackMeshopt, TransformDraco,
+	for (const ReferenceCase& c : { GltfpackMeshopt, TransformDraco,
 			 ReferenceCase{ { "GltfpackQuantized" }, Tool::Gltfpack, "", "KHR_mesh_quantization" },
 			 ReferenceCase{ { "TransformMeshopt" }, Tool::GltfTransform, "meshopt", "EXT_meshopt_compression" } })
 	{
