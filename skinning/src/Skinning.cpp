@@ -26,6 +26,14 @@ std::string modelName(scene::ISceneManager* smgr, const scene::IMesh* mesh)
 	return path.getPath().empty() ? std::string("(unnamed)") : std::string(path.getPath().c_str());
 }
 
+// Whether the node's scene lets blending materials write depth; looked up
+// only for a material that blends, as every node's materials are followed
+// every frame.
+bool depthWritesOnBlending(scene::ISceneNode* node)
+{
+	return node->getSceneManager()->getParameters()->getAttributeAsBool(scene::ALLOW_ZWRITE_ON_TRANSPARENT);
+}
+
 // Whether a shader material on this base blends: the engine turns blending
 // off again after the base turned it on, unless the material asks for a
 // blend operation.
@@ -301,8 +309,6 @@ void Skinning::giveModelTo(scene::IAnimatedMeshSceneNode* node, Model& prepared)
 void Skinning::followMaterials(scene::IAnimatedMeshSceneNode* node, Model& model)
 {
 	SkinnedNodeAnimator* animator = SkinnedNodeAnimator::of(node);
-	const bool depthOnBlends =
-		node->getSceneManager()->getParameters()->getAttributeAsBool(scene::ALLOW_ZWRITE_ON_TRANSPARENT);
 	for (u32 i = 0; i < node->getMaterialCount() && model.Result.hardware(); ++i)
 	{
 		video::SMaterial& material = node->getMaterial(i);
@@ -317,7 +323,7 @@ void Skinning::followMaterials(scene::IAnimatedMeshSceneNode* node, Model& model
 			drawing = model.programOf(type);
 		}
 		if (animator)
-			animator->followDepthWrite(material, i, drawing->Blends && !depthOnBlends);
+			animator->followDepthWrite(material, i, drawing->Blends && !depthWritesOnBlending(node));
 		if (!drawing->Blends)
 			continue;
 		if (material.BlendOperation == video::EBO_NONE)
