@@ -336,7 +336,6 @@ protected:
 	const fs::path Plain = Directory.file("character.glb");
 	const fs::path Packed = Directory.file("packed.glb");
 };
-
 } // namespace
 
 // Unskinned, each vertex of the packed file lies where the unpacked file's
