@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,151 @@ TEST_F(SkinningTest, AForgottenModelIsTheEnginesAgainAndItsMeshIsReleased)
 	EXPECT_EQ(video::SColor(255, 204, 102, 51).color, colour(node, 0)) << "the vertices' own colour is back";
 	EXPECT_FALSE(uploadsPalette(draw(100))) << "its material draws nothing of the library's";
 	EXPECT_FALSE(skinning->forget(mesh)) << "once";
+	const std::vector<const scene::IMeshBuffer*>& letGo = Device->Driver.BuffersLetGo;
+	EXPECT_NE(letGo.end(), std::find(letGo.begin(), letGo.end(), mesh->getMeshBuffer(0)))
+		<< "the driver's copy of its buffers, which holds the mesh, goes too";
+	skinning->drop();
+}
+
+// A game forgets models and loads them again as its levels change, and the
+// engine keeps every program it is given until the device goes: a model
+// draws with the programs of a forgotten one of the same palette and setup,
+// never with those of a model still attached.
+TEST_F(SkinningTest, AModelLoadedAgainDrawsWithTheProgramsOfTheOneForgotten)
+{
+	hwskin::Skinning* skinning = hwskin::createSkinning(Device);
+	const std::vector<RecordingGpuServices::Registration>& built = Device->Driver.Gpu.Registrations;
+	const auto attachNew = [&](u32 joints) {
+		scene::IAnimatedMeshSceneNode* node = makeNode(joints, { { joints - 1, 0, 0 } });
+		const hwskin::AttachResult result = skinning->attach(node);
+		EXPECT_TRUE(result.hardware() && result.Prepared);
+		return node;
+	};
+	scene::IAnimatedMeshSceneNode* first = attachNew(1);
+	ASSERT_EQ(1u, built.size());
+	ASSERT_TRUE(skinning->forget(first->getMesh()));
+	first->remove();
+
+	scene::IAnimatedMeshSceneNode* loadedAgain = attachNew(1);
+	EXPECT_EQ(1u, built.size()) << "no program built again";
+	EXPECT_TRUE(uploadsPalette(draw(100, built[0].UserData, skinning)))
+		<< "the forgotten model's programs draw the new one";
+
+	attachNew(1);
+	ASSERT_EQ(2u, built.size()) << "a model attached beside it has programs of its own";
+	EXPECT_NE(built[0].UserData, built[1].UserData);
+	ASSERT_TRUE(skinning->forget(loadedAgain->getMesh()));
+	attachNew(2);
+	EXPECT_EQ(3u, built.size()) << "nor does a palette of another size take a forgotten model's";
+	skinning->drop();
+}
+
+// What a game may get wrong: each gets a clear result, and what was drawn
+// is drawn on.
+TEST_F(SkinningTest, AttachedTwiceANodeIsPreparedOnce)
+{
+	hwskin::Skinning* skinning = hwskin::createSkinning(Device);
+	scene::IAnimatedMeshSceneNode* node = makeNode(1, { { 0, 0, 0 } });
+	ASSERT_TRUE(skinning->attach(node).hardware());
+	const s32 type = node->getMaterial(0).MaterialType;
+	const hwskin::AttachResult again = skinning->attach(node);
+	EXPECT_TRUE(again.hardware());
+	EXPECT_FALSE(again.Prepared);
+	EXPECT_TRUE(again.Notes.empty());
+	EXPECT_EQ(type, s32(node->getMaterial(0).MaterialType));
+	EXPECT_EQ(1u, Device->Driver.Gpu.Registrations.size());
+	EXPECT_EQ(1u, node->getAnimators().size()) << "one animator keeps its materials";
+	skinning->drop();
+}
+
+TEST_F(SkinningTest, ANodeOfAnotherDeviceIsLeftToItsEngine)
+{
+	hwskin::Skinning* skinning = hwskin::createSkinning(Device);
+	IrrlichtDevice* other = createDevice(video::EDT_NULL);
+	scene::IAnimatedMeshSceneNode* ours = makeNode(1, { { 0, 0, 0 } });
+	scene::IAnimatedMeshSceneNode* theirs = other->getSceneManager()->addAnimatedMeshSceneNode(ours->getMesh());
+	const hwskin::AttachResult result = skinning->attach(theirs);
+	EXPECT_EQ(hwskin::AttachStatus::NotAttached, result.Status);
+	ASSERT_EQ(1u, result.Notes.size());
+	EXPECT_NE(std::string::npos, result.Notes[0].find("another device")) << result.Notes[0];
+	EXPECT_EQ(video::EMT_SOLID, theirs->getMaterial(0).MaterialType);
+	EXPECT_EQ(video::EVT_STANDARD, skinnedMesh(ours)->getMeshBuffers()[0]->getVertexType()) << "the mesh untouched";
+	EXPECT_TRUE(Device->Driver.Gpu.Registrations.empty());
+	other->drop();
+	skinning->drop();
+}
+
+// The library holds the mesh: a game that lets go of it (the mesh cache
+// too) while its nodes show it finds them drawn on, and forget releases it.
+TEST_F(SkinningTest, AMeshLetGoWhileAttachedIsDrawnOnUntilForgotten)
+{
+	hwskin::Skinning* skinning = hwskin::createSkinning(Device);
+	scene::IAnimatedMeshSceneNode* node = makeNode(1, { { 0, 0, 0 } });
+	scene::ISkinnedMesh* mesh = skinnedMesh(node);
+	scene::IMeshCache* cache = Real->getSceneManager()->getMeshCache();
+	cache->addMesh("level.x", mesh);
+	ASSERT_TRUE(skinning->attach(node).hardware());
+	cache->removeMesh(mesh);
+	mesh->grab(); // to see it released
+	EXPECT_EQ(hwskin::AttachStatus::Hardware, skinning->status(node).Status);
+	EXPECT_TRUE(uploadsPalette(draw(100, 0, skinning)));
+	node->remove();
+	EXPECT_EQ(2, mesh->getReferenceCount()) << "the library and this test hold it";
+	EXPECT_TRUE(skinning->forget(mesh));
+	EXPECT_EQ(1, mesh->getReferenceCount());
+	mesh->drop();
+	skinning->drop();
+}
+
+// A model forgotten and attached again is packed once: its buffers are
+// those of the first attach, drawn by the programs built then.
+TEST_F(SkinningTest, AModelAttachedAgainAfterForgetIsPackedOnce)
+{
+	hwskin::Skinning* skinning = hwskin::createSkinning(Device);
+	scene::IAnimatedMeshSceneNode* node =
+		makeNode(3, { { 0, 0, 0, 0.5f }, { 1, 0, 0, 0.5f }, { 1, 0, 1 }, { 2, 0, 2 }, { 2, 0, 3 } });
+	const auto vertices = [&] {
+		const core::array<video::S3DVertexTangents>& packed = skinnedMesh(node)->getMeshBuffers()[0]->Vertices_Tangents;
+		return std::vector<video::S3DVertexTangents>(packed.const_pointer(), packed.const_pointer() + packed.size());
+	};
+	ASSERT_TRUE(skinning->attach(node).hardware());
+	const std::vector<video::S3DVertexTangents> first = vertices();
+	ASSERT_TRUE(skinning->forget(node->getMesh()));
+
+	const hwskin::AttachResult again = skinning->attach(node);
+	EXPECT_TRUE(again.hardware() && again.Prepared);
+	EXPECT_EQ(1u, Device->Driver.Gpu.Registrations.size());
+	const std::vector<video::S3DVertexTangents> second = vertices();
+	ASSERT_EQ(first.size(), second.size()) << "packed once";
+	for (size_t v = 0; v < first.size(); ++v)
+	{
+		SCOPED_TRACE(v);
+		EXPECT_EQ(first[v].Pos, second[v].Pos);
+		EXPECT_EQ(first[v].Tangent, second[v].Tangent) << "its joints' slots";
+		EXPECT_EQ(first[v].Binormal, second[v].Binormal) << "its weights and colour";
+	}
+	EXPECT_TRUE(uploadsPalette(draw(200, 0, skinning)));
+	skinning->drop();
+}
+
+// A node away from the scene when its model was forgotten kept the model's
+// programs; back in the scene, it gets the engine's materials before it is
+// drawn, not the palette of the model that took the programs meanwhile.
+TEST_F(SkinningTest, ANodeAwayWhenItsModelWasForgottenGetsTheEnginesMaterialsBack)
+{
+	hwskin::Skinning* skinning = hwskin::createSkinning(Device);
+	scene::IAnimatedMeshSceneNode* away = makeNode(1, { { 0, 0, 0 } });
+	ASSERT_TRUE(skinning->attach(away).hardware());
+	away->grab();
+	away->remove();
+	ASSERT_TRUE(skinning->forget(away->getMesh()));
+	ASSERT_TRUE(skinning->attach(makeNode(1, { { 0, 0, 0 } })).hardware());
+	ASSERT_EQ(1u, Device->Driver.Gpu.Registrations.size()) << "the other model took the programs";
+
+	Real->getSceneManager()->getRootSceneNode()->addChild(away);
+	away->OnAnimate(300);
+	EXPECT_EQ(video::EMT_SOLID, away->getMaterial(0).MaterialType);
+	away->drop();
 	skinning->drop();
 }
 

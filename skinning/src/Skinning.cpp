@@ -51,7 +51,9 @@ scene::ISkinnedMesh* skinnedMeshOf(scene::IAnimatedMesh* mesh)
 }
 
 // A model prepared for the vertex program, and its programs: one for each
-// lighting and base material its nodes' materials ask for.
+// lighting and base material its nodes' materials ask for. A forgotten model
+// has no Skinned: its programs wait for the next model of the same palette
+// and setup (the engine keeps every program it built until the device goes).
 struct Skinning::Model
 {
 	struct Program
@@ -66,7 +68,15 @@ struct Skinning::Model
 	AttachResult Result;
 	s32 Number; // its materials' user data
 	u32 ProgramPalette; // the joints its programs' palettes hold
+	SkinnedModelSetup ProgramSetup; // what its programs share (not their lighting and base)
 	std::vector<Program> Programs;
+
+	// Whether its programs can draw a model of this palette and setup.
+	bool programsFit(u32 palette, const SkinnedModelSetup& setup) const
+	{
+		return palette == ProgramPalette && setup.NormalizeNormals == ProgramSetup.NormalizeNormals
+			&& setup.DualQuaternions == ProgramSetup.DualQuaternions && setup.VertexAlpha == ProgramSetup.VertexAlpha;
+	}
 
 	const Program* programOf(s32 type) const
 	{
@@ -103,8 +113,7 @@ Skinning* createSkinning(IrrlichtDevice* device, const SkinningOptions& options)
 
 void Skinning::moveTo(IrrlichtDevice* device)
 {
-	for (std::unique_ptr<Model>& model : Models)
-		model.reset();
+	Models.clear();
 	RegistersHeldBy = 0;
 	Device = device;
 }
@@ -112,7 +121,7 @@ void Skinning::moveTo(IrrlichtDevice* device)
 Skinning::Model* Skinning::modelOf(const scene::IMesh* mesh) const
 {
 	for (const std::unique_ptr<Model>& model : Models)
-		if (model && model->Skinned->mesh() == mesh)
+		if (model->Skinned && model->Skinned->mesh() == mesh)
 			return model.get();
 	return 0;
 }
@@ -124,6 +133,14 @@ AttachResult Skinning::attach(scene::IAnimatedMeshSceneNode* node)
 	{
 		result.Notes.push_back(node ? "The skinning object serves no device: the engine draws the node without the "
 			"vertex program." : "No node to attach.");
+		return result;
+	}
+	// Another device's driver has none of this one's programs.
+	scene::ISceneManager* scene = node->getSceneManager();
+	if (scene != Device->getSceneManager() && (!scene || scene->getVideoDriver() != Device->getVideoDriver()))
+	{
+		result.Notes.push_back("The node belongs to another device's scene: the engine draws it without the "
+			"vertex program.");
 		return result;
 	}
 	const std::string name = modelName(Device->getSceneManager(), node->getMesh());
@@ -195,17 +212,21 @@ const SkinnedModel* Skinning::hardwareModelOf(scene::IAnimatedMeshSceneNode* nod
 
 bool Skinning::forget(scene::IAnimatedMesh* mesh)
 {
-	for (std::unique_ptr<Model>& model : Models)
-		if (model && model->Skinned->mesh() == mesh)
-		{
-			if (model->Result.hardware())
-				handToEngine(*model, AttachStatus::NotAttached);
-			if (RegistersHeldBy == model->Skinned.get())
-				RegistersHeldBy = 0;
-			model.reset();
-			return true;
-		}
-	return false;
+	Model* model = mesh ? modelOf(mesh) : 0;
+	if (!model)
+		return false;
+	if (model->Result.hardware())
+		handToEngine(*model, AttachStatus::NotAttached);
+	if (RegistersHeldBy == model->Skinned.get())
+		RegistersHeldBy = 0;
+	// The driver holds the buffers it made of the mesh, and with them the
+	// mesh's memory, until 20,000 frames after their last draw; one still
+	// drawn gets them again.
+	for (u32 b = 0; b < model->Skinned->mesh()->getMeshBufferCount(); ++b)
+		Device->getVideoDriver()->removeHardwareBuffer(model->Skinned->mesh()->getMeshBuffer(b));
+	model->Skinned.reset();
+	model->Result = AttachResult();
+	return true;
 }
 
 // Builds the model's program before touching the mesh: when it cannot be
@@ -242,13 +263,21 @@ SkinnedModel* Skinning::prepareModel(scene::IAnimatedMeshSceneNode* node, scene:
 	// The palette is no larger than the model needs: a software renderer
 	// copies the whole uniform array for every draw that changes it.
 	const u32 programPalette = core::min_(joints, mesh->getJointCount());
-	const s32 materialType = buildSkinningMaterial(Device, Options.ProgramFolder, programPalette, setup, this,
-		s32(Models.size()), result.Notes);
-	if (materialType < 0)
+	Model* model = 0;
+	for (const std::unique_ptr<Model>& known : Models)
+		if (!known->Skinned && known->programsFit(programPalette, setup))
+			model = known.get();
+	if (!model)
+	{
+		Models.emplace_back(new Model{ nullptr, AttachResult(), s32(Models.size()), programPalette, setup, {} });
+		model = Models.back().get();
+	}
+	if (findOrBuildProgram(*model, setup, result.Notes) < 0)
 	{
 		result.Status = AttachStatus::ProgramNotBuilt;
 		return 0;
 	}
+	setup.AssemblyProgram = model->ProgramSetup.AssemblyProgram;
 
 	mesh->setHardwareMappingHint(scene::EHM_DYNAMIC, scene::EBT_VERTEX_AND_INDEX);
 	const std::vector<core::aabbox3df> boxes = animatedBufferBoxes(mesh);
@@ -262,12 +291,10 @@ SkinnedModel* Skinning::prepareModel(scene::IAnimatedMeshSceneNode* node, scene:
 	result.Status = AttachStatus::Hardware;
 	result.Blending = setup.DualQuaternions ? Blend::DualQuaternion : Blend::Linear;
 	result.Prepared = true;
-	std::unique_ptr<Model> model(new Model{ std::make_unique<SkinnedModel>(mesh, name, setup, chunked), result,
-		s32(Models.size()), programPalette,
-		{ { setup.Lighting, setup.BaseMaterial, materialType, blendsOn(driver, setup.BaseMaterial) } } });
+	model->Skinned = std::make_unique<SkinnedModel>(mesh, name, setup, chunked);
+	model->Result = result;
 	model->Result.Notes.clear();
-	Models.push_back(std::move(model));
-	return Models.back()->Skinned.get();
+	return model->Skinned.get();
 }
 
 // The node's material array is made from the mesh buffers when its mesh is
@@ -339,6 +366,12 @@ void Skinning::followMaterials(scene::IAnimatedMeshSceneNode* node)
 	Model* model = modelOf(node->getMesh());
 	if (model && model->Result.hardware() && node->getMaterialCount() == model->Skinned->mesh()->getMeshBufferCount())
 		followMaterials(node, *model);
+	else if (!model && node->getMaterialCount() > 0)
+		// A node away from the scene when its model was forgotten kept the
+		// model's programs, which another model may draw with by now.
+		for (const std::unique_ptr<Model>& programs : Models)
+			if (programs->programOf(node->getMaterial(0).MaterialType))
+				giveEngineMaterials(node, *programs);
 }
 
 // The model's program for a lighting and base material, built the first
@@ -347,23 +380,38 @@ void Skinning::followMaterials(scene::IAnimatedMeshSceneNode* node)
 // program.
 s32 Skinning::programFor(Model& model, bool lighting, video::E_MATERIAL_TYPE base)
 {
-	for (const Model::Program& program : model.Programs)
-		if (program.Lighting == lighting && program.Base == base)
-			return program.Type;
-	SkinnedModelSetup setup = model.Skinned->setup();
+	SkinnedModelSetup setup = model.ProgramSetup;
 	setup.Lighting = lighting;
 	setup.BaseMaterial = base;
 	std::vector<std::string> notes;
-	const s32 type = buildSkinningMaterial(Device, Options.ProgramFolder, model.ProgramPalette, setup, this,
-		model.Number, notes);
-	if (type < 0 || setup.AssemblyProgram != model.Skinned->setup().AssemblyProgram)
+	const s32 type = findOrBuildProgram(model, setup, notes);
+	if (type < 0)
 	{
 		for (const std::string& note : notes)
 			report(note);
 		handToEngine(model, AttachStatus::ProgramNotBuilt);
-		return -1;
 	}
-	model.Programs.push_back({ lighting, base, type, blendsOn(Device->getVideoDriver(), base) });
+	return type;
+}
+
+// The model's programs share their user data, the model's number, and their
+// kind of program: a model's first program decides whether they are all
+// assembly programs.
+s32 Skinning::findOrBuildProgram(Model& model, SkinnedModelSetup setup, std::vector<std::string>& notes)
+{
+	for (const Model::Program& program : model.Programs)
+		if (program.Lighting == setup.Lighting && program.Base == setup.BaseMaterial)
+			return program.Type;
+	const s32 type = buildSkinningMaterial(Device, Options.ProgramFolder, model.ProgramPalette, setup, this,
+		model.Number, notes);
+	if (type < 0)
+		return -1;
+	if (model.Programs.empty())
+		model.ProgramSetup.AssemblyProgram = setup.AssemblyProgram;
+	else if (setup.AssemblyProgram != model.ProgramSetup.AssemblyProgram)
+		return -1;
+	model.Programs.push_back({ setup.Lighting, setup.BaseMaterial, type,
+		blendsOn(Device->getVideoDriver(), setup.BaseMaterial) });
 	return type;
 }
 
@@ -391,7 +439,7 @@ void Skinning::OnSetMaterial(const video::SMaterial& material)
 
 void Skinning::OnSetConstants(video::IMaterialRendererServices* services, s32 userData)
 {
-	if (userData < 0 || size_t(userData) >= Models.size() || !Models[userData]
+	if (userData < 0 || size_t(userData) >= Models.size() || !Models[userData]->Skinned
 		|| !Models[userData]->Result.hardware())
 		return;
 	SkinnedModel& model = *Models[userData]->Skinned;
@@ -482,6 +530,15 @@ void Skinning::report(const std::string& message) const
 		Device->getLogger()->log(message.c_str(), ELL_WARNING);
 }
 
+void Skinning::giveEngineMaterials(scene::IAnimatedMeshSceneNode* node, const Model& model)
+{
+	for (u32 i = 0; i < node->getMaterialCount(); ++i)
+		if (const Model::Program* program = model.programOf(node->getMaterial(i).MaterialType))
+			node->getMaterial(i).MaterialType = program->Base;
+	if (SkinnedNodeAnimator* animator = SkinnedNodeAnimator::of(node))
+		animator->putDepthWritesBack(node);
+}
+
 // The model's nodes go back to the engine's materials and skinning, and the
 // vertices get their colour back from where it travelled: a program that
 // refuses a constant would draw the model with a stale palette.
@@ -490,13 +547,7 @@ void Skinning::handToEngine(Model& model, AttachStatus status)
 	model.Result.Status = status;
 	SkinnedModel& skinned = *model.Skinned;
 	for (scene::IAnimatedMeshSceneNode* node : nodesShowing(skinned.mesh()))
-	{
-		for (u32 i = 0; i < node->getMaterialCount(); ++i)
-			if (const Model::Program* program = model.programOf(node->getMaterial(i).MaterialType))
-				node->getMaterial(i).MaterialType = program->Base;
-		if (SkinnedNodeAnimator* animator = SkinnedNodeAnimator::of(node))
-			animator->putDepthWritesBack(node);
-	}
+		giveEngineMaterials(node, model);
 	core::array<scene::SSkinMeshBuffer*>& buffers = skinned.mesh()->getMeshBuffers();
 	for (u32 b = 0; b < buffers.size(); ++b)
 	{

@@ -99,12 +99,13 @@ protected:
 	}
 
 	// One draw's constants, at the given real time, of the model attached
-	// as the given one (its material's user data).
-	RecordingServices draw(irr::u32 realTime, irr::s32 model = 0)
+	// as the given one (its material's user data), by the skinning object
+	// given or the callback.
+	RecordingServices draw(irr::u32 realTime, irr::s32 model = 0, hwskin::Skinning* skinning = 0)
 	{
 		Device->Timer.RealTime = realTime;
 		RecordingServices services(&Device->Driver);
-		Callback->OnSetConstants(&services, model);
+		(skinning ? skinning : Callback)->OnSetConstants(&services, model);
 		return services;
 	}
 

@@ -88,8 +88,10 @@ struct StandInVideoDriver : UnusedVideoDriver
 	irr::video::IGPUProgrammingServices* getGPUProgrammingServices() override { return &Gpu; }
 	// The engine's own materials are not drawn here.
 	irr::video::IMaterialRenderer* getMaterialRenderer(irr::u32) override { return 0; }
-	// Nothing is drawn, so no buffer has a buffer object to let go of.
-	void removeHardwareBuffer(const irr::scene::IMeshBuffer*) override {}
+	// Nothing is drawn: the buffers whose buffer objects were let go of are
+	// only counted.
+	std::vector<const irr::scene::IMeshBuffer*> BuffersLetGo;
+	void removeHardwareBuffer(const irr::scene::IMeshBuffer* buffer) override { BuffersLetGo.push_back(buffer); }
 };
 
 // A device with the stand-in driver and clock; files are read through a real

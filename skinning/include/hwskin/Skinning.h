@@ -24,6 +24,7 @@
 namespace hwskin
 {
 class SkinnedModel;
+struct SkinnedModelSetup;
 class SkinnedNodeAnimator;
 
 // How a vertex's joints are blended: linearly, as the engine does, or as
@@ -99,7 +100,10 @@ public:
 	// its materials. The node's lighting and material type at this moment
 	// choose the program. A node the vertex program cannot draw is left to
 	// the engine, and the result says why; so is every node while the object
-	// serves no device (an HWSkinCB before its first attachToNode).
+	// serves no device (an HWSkinCB before its first attachToNode), and a
+	// node of another device's scene. Attached again, a node keeps what it
+	// has; a model forgotten before is prepared again, with the programs of
+	// a forgotten model of the same palette and setup where there is one.
 	AttachResult attach(irr::scene::IAnimatedMeshSceneNode* node);
 
 	// Who draws the node now: the result of its model's attach, or why the
@@ -114,8 +118,10 @@ public:
 	irr::scene::ITriangleSelector* createTriangleSelector(irr::scene::IAnimatedMeshSceneNode* node);
 
 	// Gives the model's nodes back to the engine (its materials and CPU
-	// skinning, the vertices' own colours) and releases the mesh. Nodes hold
-	// nothing of the library's. False when the mesh was not attached.
+	// skinning, the vertices' own colours) and releases the mesh, and the
+	// driver's copies of its buffers. Nodes hold nothing of the library's; a
+	// node away from the scene meanwhile gets the engine's materials when it
+	// is next animated. False when the mesh was not attached.
 	bool forget(irr::scene::IAnimatedMesh* mesh);
 
 	const SkinningOptions& options() const { return Options; }
@@ -148,19 +154,21 @@ private:
 	void followMaterials(irr::scene::IAnimatedMeshSceneNode* node);
 	void followMaterials(irr::scene::IAnimatedMeshSceneNode* node, Model& model);
 	irr::s32 programFor(Model& model, bool lighting, irr::video::E_MATERIAL_TYPE base);
+	irr::s32 findOrBuildProgram(Model& model, SkinnedModelSetup setup, std::vector<std::string>& notes);
 	// The model of a node the vertex program draws, or null.
 	const SkinnedModel* hardwareModelOf(irr::scene::IAnimatedMeshSceneNode* node) const;
 	std::vector<irr::scene::IAnimatedMeshSceneNode*> nodesShowing(const irr::scene::IMesh* mesh) const;
 	const irr::c8* setDirect3D9Constants(irr::video::IMaterialRendererServices* services, const SkinnedModel& model,
 		bool lighting);
 	void handToEngine(Model& model, AttachStatus status);
+	void giveEngineMaterials(irr::scene::IAnimatedMeshSceneNode* node, const Model& model);
 	Model* modelOf(const irr::scene::IMesh* mesh) const;
 	void report(const std::string& message) const;
 
 	irr::IrrlichtDevice* Device;
 
 	// Every model prepared, numbered as their materials' user data; a
-	// forgotten model's number is not given again.
+	// forgotten model's programs and number go to the next model they fit.
 	std::vector<std::unique_ptr<Model>> Models;
 	// The model whose palette Direct3D 9's constant registers hold: all
 	// programs share them.

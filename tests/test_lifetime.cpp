@@ -1,0 +1,105 @@
+// A game's long run, played in minutes by hwskinlife: characters that come
+// and go, models forgotten and loaded again, and the demo's cast drawn out of
+// step. The memory the process keeps must not grow with them, and no vertex
+// program may be built again for a model it was built for. (The sanitized
+// build's allocator keeps freed memory on purpose: measured there, every
+// figure would grow.)
+
+#include "support/Cases.h"
+#include "support/DemoProcess.h"
+#include "support/FixtureModels.h"
+#include "support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+// What hwskinlife's last two lines say.
+struct Growth
+{
+	double HeapInUse = -1, Resident = -1; // bytes a cycle, or a minute
+	double HeapTotal = -1, ResidentTotal = -1; // KB from the first tenth on
+	int MaterialRenderers = -1, Textures = -1;
+};
+
+bool readGrowth(const std::string& output, Growth& growth)
+{
+	const size_t rate = output.find("\nGrowth a "), total = output.find("\nGrowth from ");
+	if (rate == std::string::npos || total == std::string::npos)
+		return false;
+	char per[16], at[16];
+	double from = 0;
+	return std::sscanf(output.c_str() + rate, "\nGrowth a %15s from %15s %lf on: heap in use %lf bytes, resident size "
+		"%lf bytes.", per, at, &from, &growth.HeapInUse, &growth.Resident) == 5
+		&& std::sscanf(output.c_str() + total, "\nGrowth from %15s %lf to the end: heap in use %lf KB, resident size "
+		"%lf KB, material renderers %d, textures %d.", at, &from, &growth.HeapTotal, &growth.ResidentTotal,
+		&growth.MaterialRenderers, &growth.Textures) == 6;
+}
+
+bool sanitized()
+{
+#if defined(__SANITIZE_ADDRESS__)
+	return true;
+#else
+	return false;
+#endif
+}
+
+struct CycleCase : NamedCase
+{
+	const char* Arguments;
+};
+
+class Cycles : public ::testing::TestWithParam<CycleCase>
+{
+};
+} // namespace
+
+// Bytes of heap a cycle may keep: a model's clones and its programs come to
+// hundreds of kilobytes, a leak of anything a node or model holds shows.
+const double CycleBytes = 4096;
+
+TEST_P(Cycles, KeepNoMemoryAndBuildNoProgramAgain)
+{
+	if (sanitized())
+		GTEST_SKIP() << "the sanitizer's allocator keeps what is freed";
+	const Ended run = runIn(buildDirectory(), "hwskinlife", GetParam().Arguments);
+	ASSERT_EQ(0, run.ExitCode) << run.Output;
+	Growth growth;
+	ASSERT_TRUE(readGrowth(run.Output, growth)) << run.Output;
+	RecordProperty("HeapBytesACycle", std::to_string(growth.HeapInUse));
+	RecordProperty("ResidentBytesACycle", std::to_string(growth.Resident));
+	EXPECT_LE(growth.HeapInUse, CycleBytes) << run.Output;
+	EXPECT_EQ(0, growth.MaterialRenderers) << run.Output;
+	EXPECT_EQ(0, growth.Textures) << run.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lifetime, Cycles, ::testing::Values(
+	CycleCase{ { "CharactersComeAndGoUnderHardwareSkinning" }, "spawn 60" },
+	CycleCase{ { "CharactersComeAndGoUnderTheEngine" }, "spawn 60 --engine" },
+	CycleCase{ { "ModelsAreForgottenAndLoadedAgain" }, "models 100" }),
+	caseName<CycleCase>);
+
+// The demo's cast out of step for a minute (the long soak is
+// scripts/soak.sh): what is resident after the first tenth grows by less
+// than a megabyte.
+TEST(Lifetime, TheDemosCastOutOfStepKeepsItsMemoryForAMinute)
+{
+	if (sanitized())
+		GTEST_SKIP() << "the sanitizer's allocator keeps what is freed";
+	TemporaryDirectory directory;
+	writeFile(directory.file("figure.x"), figureModel(60));
+	const Ended run = runIn(buildDirectory(), "hwskinlife",
+		"soak 1 --every 5 --model dwarf.x --model " + directory.file("figure.x").string());
+	ASSERT_EQ(0, run.ExitCode) << run.Output;
+	EXPECT_NE(std::string::npos, run.Output.find("figure.x\" stands in the crowd")) << "a cast: " << run.Output;
+	Growth growth;
+	ASSERT_TRUE(readGrowth(run.Output, growth)) << run.Output;
+	RecordProperty("ResidentKB", std::to_string(growth.ResidentTotal));
+	EXPECT_LT(growth.ResidentTotal, 1024) << run.Output;
+	EXPECT_EQ(0, growth.MaterialRenderers) << run.Output;
+	EXPECT_EQ(0, growth.Textures) << run.Output;
+}
