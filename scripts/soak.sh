@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The long soak: the demo's crowd of a cast (the dwarf, and the figure as a
+# glTF file), out of step, lit, drawn for MINUTES (default 10) on a virtual
+# display when there is no display, its memory sampled every 10 s; the last
+# lines say how fast the heap in use and the resident size grew after the
+# first minute (see bench/lifetime.cpp). The test command runs a minute of it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+"$root/scripts/build.sh" hwskinlife hwskin_figuregen >/dev/null
+cd "$build"
+mkdir -p soak-out
+./figuregen soak-out/figure.glb >/dev/null
+"$root/scripts/with-display.sh" ./hwskinlife soak "${1:-10}" --model dwarf.x --model soak-out/figure.glb \
+  | tee soak-out/soak.csv
