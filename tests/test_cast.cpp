@@ -221,6 +221,37 @@ TEST_F(Cast, Direct3D9ReloadsAPaletteAnotherModelOverwrote)
 
 }
 
+struct NewFrameCase : NamedCase
+{
+	video::E_DRIVER_TYPE Driver;
+	bool Uploads; // the palette again in the next frame
+};
+
+class NewFrame : public Cast, public ::testing::WithParamInterface<NewFrameCase>
+{
+};
+
+// A reset of the Direct3D 9 device (a resized window, a device lost) empties
+// its registers between two frames: in every frame the palette is loaded
+// again, though the pose is the same and still within the palette interval.
+// OpenGL's programs keep theirs.
+TEST_P(NewFrame, LoadsThePaletteAgainWhereRegistersDoNotOutliveAFrame)
+{
+	Device->Driver.Type = GetParam().Driver;
+	scene::IAnimatedMeshSceneNode* node = twoJointNode();
+	attachQuietly(node);
+	EXPECT_TRUE(uploadsPalette(draw(100)));
+	EXPECT_FALSE(uploadsPalette(draw(101))) << "loaded in this frame";
+	node->OnAnimate(0);
+	EXPECT_EQ(GetParam().Uploads, uploadsPalette(draw(102))) << "the next frame";
+	EXPECT_FALSE(uploadsPalette(draw(103))) << "loaded in that frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, NewFrame, ::testing::Values(
+	NewFrameCase{ { "Direct3D9" }, video::EDT_DIRECT3D9, true },
+	NewFrameCase{ { "OpenGL" }, video::EDT_OPENGL, false }),
+	caseName<NewFrameCase>);
+
 // A joint lifting its vertices 30 units at frame 10: the mesh's box, and the
 // box the node is culled by, reach up there though the vertex program moves
 // the vertices and the engine does not.

@@ -504,6 +504,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, SkinCheckUsage, ::testing::Values(
 	UsageCase{ "FrameBeyondTheAnimation", "figure.x --frame 40", "frame 40 is beyond the animation of \"figure.x\"" },
 	UsageCase{ "LightingNeitherOnNorOff", "figure.x --lighting dim", "Usage: skincheck MODEL" },
 	UsageCase{ "UnknownDriver", "figure.x --driver vulkan", "Usage: skincheck MODEL" },
+	UsageCase{ "ResizeNotASize", "figure.x --resize 512", "Usage: skincheck MODEL" },
+	UsageCase{ "ResizeBeyondTheWindow", "figure.x --resize 800x600", "Usage: skincheck MODEL" },
 	UsageCase{ "Direct3D9WithoutTheDriver", "figure.x --driver direct3d9",
 		"skincheck: Direct3D 9 is not available: this build of the engine has no Direct3D 9 driver." },
 	UsageCase{ "MissingModel", "nothing.x", "The character model \"nothing.x\" does not exist." }),

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <thread>
 
 using namespace irr;
@@ -247,6 +248,54 @@ video::IImage* loadPicture(const TemporaryDirectory& directory, const std::strin
 const double FigureShare = 0.01;
 const double AllowedDifference = 0.002;
 
+// skincheck.exe's --resize: a size of another aspect than the window's, for
+// the Direct3D 9 device to be reset to and back from. Back at the window's
+// size, the pictures differ from the first ones on at most a few pixels.
+const core::dimension2du ResizedSize(512, 256);
+const std::string ResizeArgument = std::to_string(ResizedSize.Width) + "x" + std::to_string(ResizedSize.Height);
+const double BackDifference = 0.0005;
+
+// skincheck.exe's pictures of a run with --resize into `out`: after the
+// Direct3D 9 device was reset, hardware skinning still draws as `reference`
+// at the new size, and back at the window's size as at first, with no frame
+// fallen back to the engine's skinning. The reference back at the window's
+// size is held to its first picture when `referenceBack` (under Wine 8 the
+// engine's lit fixed-function picture comes out black after the resize back).
+void expectDrawnAsBeforeAfterResize(const TemporaryDirectory& directory, const std::string& out,
+	const ChildResult& run, const std::string& reference, bool referenceBack)
+{
+	EXPECT_TRUE(std::regex_search(run.Output, std::regex("Frames after the resize that the engine skinned instead "
+		"of the vertex program: 0\r?\n"))) << run.Output;
+	video::IImage* resized[] = { loadPicture(directory, out + "/resized/hardware.bmp"),
+		loadPicture(directory, out + "/resized/" + reference + ".bmp") };
+	if (resized[0] && resized[1])
+	{
+		EXPECT_EQ(ResizedSize, resized[0]->getDimension());
+		EXPECT_GT(fractionNotColour(resized[1], ClearColour, 8), FigureShare) << "the figure shows";
+		const double difference = differingFraction(resized[0], resized[1], 24);
+		::testing::Test::RecordProperty("DifferenceResized" + out, std::to_string(difference));
+		EXPECT_LT(difference, AllowedDifference) << "hardware as " << reference << " after the resize";
+	}
+	std::vector<std::string> backAsFirst = { "hardware" };
+	if (referenceBack)
+		backAsFirst.push_back(reference);
+	for (const std::string& name : backAsFirst)
+	{
+		video::IImage* first = loadPicture(directory, out + "/" + name + ".bmp");
+		video::IImage* back = loadPicture(directory, out + "/back/" + name + ".bmp");
+		if (first && back)
+		{
+			EXPECT_LT(differingFraction(back, first, 24), BackDifference) << name << " back at the window's size";
+		}
+		for (video::IImage* picture : { first, back })
+			if (picture)
+				picture->drop();
+	}
+	for (video::IImage* picture : resized)
+		if (picture)
+			picture->drop();
+}
+
 // skincheck.exe on the figure, written into `directory`, with the arguments
 // after the model's name.
 ChildResult skinCheckOfFigure(const TemporaryDirectory& directory, const std::vector<std::string>& arguments)
@@ -307,7 +356,8 @@ TEST_F(UnderWine, SkinCheckDrawsAGlbAsTheLinuxBuildDoes)
 
 // Wine 8's HLSL compiler cannot build HWSkin.hlsl, so its assembly twin
 // runs: lit or not, it must draw what the engine draws, whatever the
-// compilers reported. The figure glows, and the lights reach it.
+// compilers reported, and still after the device was reset by a resize.
+// The figure glows, and the lights reach it.
 TEST_F(UnderWine, SkinCheckWithDirect3D9DrawsAsTheEngineLitOrNot)
 {
 	TemporaryDirectory directory;
@@ -318,7 +368,8 @@ TEST_F(UnderWine, SkinCheckWithDirect3D9DrawsAsTheEngineLitOrNot)
 		const std::string out = lit ? "lit" : "unlit";
 		SCOPED_TRACE(out);
 		const ChildResult run = runWindowsProgram("skincheck.exe", directory.path(),
-			{ "figure.x", "--driver", "direct3d9", "--lighting", lit ? "on" : "off", "--out", out });
+			{ "figure.x", "--driver", "direct3d9", "--lighting", lit ? "on" : "off", "--resize", ResizeArgument,
+				"--out", out });
 		ASSERT_EQ(ChildResult::Exited, run.End) << run.Output;
 		EXPECT_EQ(0, run.Code) << run.Output;
 		EXPECT_EQ(std::string::npos, run.Output.find("the engine skins the crowd instead")) << run.Output;
@@ -333,6 +384,7 @@ TEST_F(UnderWine, SkinCheckWithDirect3D9DrawsAsTheEngineLitOrNot)
 		RecordProperty("Difference" + out, std::to_string(difference));
 		EXPECT_LT(difference, AllowedDifference);
 		hardware->drop();
+		expectDrawnAsBeforeAfterResize(directory, out, run, "engine", !lit);
 	}
 	EXPECT_GT(differingFraction(engine[true], engine[false], 24), FigureShare) << "lighting shows";
 	for (video::IImage* picture : engine)
@@ -395,11 +447,13 @@ TEST_F(UnderWine, SkinCheckWithDirect3D9DrawsVertexAlphaAsTheEngine)
 }
 
 // The dual quaternion blend has no assembly twin: built or not, the program
-// says what happened and never shows a wrong picture as right.
+// says what happened and never shows a wrong picture as right, nor after a
+// resize.
 TEST_F(UnderWine, SkinCheckWithDirect3D9DualQuaternionsDrawsOrSaysWhyNot)
 {
 	TemporaryDirectory directory;
-	const ChildResult run = skinCheckOfFigure(directory, { "--driver", "direct3d9", "--dual-quaternion", "--out", "d3d" });
+	const ChildResult run = skinCheckOfFigure(directory,
+		{ "--driver", "direct3d9", "--dual-quaternion", "--resize", ResizeArgument, "--out", "d3d" });
 	ASSERT_EQ(ChildResult::Exited, run.End) << run.Output;
 	if (run.Output.find("The vertex program \"HWSkin.hlsl\" could not be built: "
 		"the engine skins the crowd instead.") != std::string::npos)
@@ -417,4 +471,5 @@ TEST_F(UnderWine, SkinCheckWithDirect3D9DualQuaternionsDrawsOrSaysWhyNot)
 	EXPECT_LT(differingFraction(hardware, engine, 24), AllowedDifference);
 	hardware->drop();
 	engine->drop();
+	expectDrawnAsBeforeAfterResize(directory, "d3d", run, "dual-quaternion", true);
 }

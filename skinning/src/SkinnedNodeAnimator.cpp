@@ -21,6 +21,9 @@ void SkinnedNodeAnimator::animateNode(scene::ISceneNode* node, u32)
 	if (node->getType() != scene::ESNT_ANIMATED_MESH)
 		return;
 	scene::IAnimatedMeshSceneNode* animated = static_cast<scene::IAnimatedMeshSceneNode*>(node);
+	// The scene animates before it draws: a device reset before this frame
+	// left no palette in Direct3D 9's registers.
+	Owner->forgetRegisters();
 	Owner->followMaterials(animated);
 
 	// The shadow volume reads the mesh, which the vertex program leaves in

@@ -1,8 +1,9 @@
 // Keeps a hardware-skinned node's materials and shadow as the engine's
 // skinning would have them, every frame before the node is drawn: a
 // material changed after the attach (lighting, type) gets the vertex
-// program that draws it so, and a shadow volume is given the node's pose.
-// Clones of the node get one of their own.
+// program that draws it so, and a shadow volume is given the node's pose;
+// and the skinning forgets what Direct3D 9's registers held, which a device
+// reset between frames empties. Clones of the node get one of their own.
 #pragma once
 
 #include "PosedCopy.h"

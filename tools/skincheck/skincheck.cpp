@@ -5,7 +5,8 @@
 // the model's size; saves the pictures and reports the model's skin and the
 // share of the character's pixels where hardware and engine differ. With
 // --dual-quaternion, hardware skinning is judged against the model skinned
-// as dual quaternions on the CPU instead.
+// as dual quaternions on the CPU instead. With --resize, each device then
+// draws the character again after its screen is resized, and back.
 
 #include "AnimatedBounds.h"
 #include "ChildProcess.h"
@@ -20,6 +21,7 @@
 #include "SkinningReference.h"
 #include "StillFrame.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -34,7 +36,7 @@ namespace
 {
 const char* const Usage =
 	"Usage: skincheck MODEL [--frame F] [--lighting on|off] [--driver opengl|direct3d9] [--dual-quaternion]\n"
-	"                [--animation NAME] [--out DIR]\n"
+	"                [--animation NAME] [--resize WxH] [--out DIR]\n"
 	"Draws one character of MODEL at frame F (default: a third of the way through its\n"
 	"animation) with hardware skinning, the engine's skinning and none, writes\n"
 	"DIR/hardware.png, DIR/engine.png, DIR/none.png and DIR/compare.png (default DIR:\n"
@@ -50,7 +52,15 @@ const char* const Usage =
 	"quaternions on the CPU; engine.png stays the engine's linear blend, and the\n"
 	"report says how far the two blends are apart (a model whose joints scale or\n"
 	"shear is blended linearly and checked as without the option).\n"
-	"--animation NAME chooses the animation of a glTF model (default: its first).\n";
+	"--animation NAME chooses the animation of a glTF model (default: its first).\n"
+	"--resize WxH (at most the window's 640x480) then resizes the screen of the same\n"
+	"device to W by H while the character is shown, as a game does when its window\n"
+	"is resized (Direct3D 9 resets its device), draws the pictures again into\n"
+	"DIR/resized/, resizes back and draws them into DIR/back/. It reports how far\n"
+	"hardware skinning differs from its reference after the resize, how far its\n"
+	"picture back at the window's size differs from its first one, and the frames\n"
+	"after the resize that the engine skinned instead of the vertex program; exit\n"
+	"code 1 when either share is 1% or more, or any frame was.\n";
 
 // Hardware and engine may differ on this share of the character's pixels.
 const double AllowedShare = 0.01;
@@ -67,6 +77,34 @@ const Picture Pictures[] = { { "hardware", SkinningMode::Hardware, nullptr },
 	{ "engine", SkinningMode::Engine, nullptr }, { "none", SkinningMode::None, nullptr },
 	{ "dual-quaternion", SkinningMode::None, skinDualQuaternion } };
 const Picture& DualQuaternionReference = Pictures[3];
+const int PictureCount = 4;
+
+// The sizes each device draws at, in turn: the window's, and with --resize
+// the size asked and the window's again, each into a folder of its own.
+enum Stage { AtWindowSize, Resized, Back, StageCount };
+const char* const StageFolders[StageCount] = { "", "resized", "back" };
+
+// Every picture drawn, by mode (as Pictures) and stage.
+struct Stills
+{
+	video::IImage* Of[PictureCount][StageCount] = {};
+
+	Stills() = default;
+	Stills(const Stills&) = delete;
+	Stills& operator=(const Stills&) = delete;
+	~Stills()
+	{
+		for (auto& mode : Of)
+			for (video::IImage* picture : mode)
+				if (picture)
+					picture->drop();
+	}
+};
+
+// Hardware skinning reads a still character's pose no more after the first
+// pictures, as in a game whose frames come faster than the palette interval:
+// a picture after a resize shows the palette the library loaded then.
+const u32 HeldPalette = ~0u;
 
 struct Check
 {
@@ -79,6 +117,9 @@ struct Check
 	bool FrameGiven = false;
 	double Frame = 0;
 	bool DualQuaternion = false;
+	core::dimension2du Resize; // none when 0 by 0
+
+	bool resizes() const { return Resize.Width > 0; }
 };
 
 // What drawing the modes tells of the model: the report of the model as the
@@ -88,7 +129,24 @@ struct Drawn
 	SkinReport Report;
 	u32 PaletteJoints = 0;
 	bool DualQuaternion = false;
+	// Frames after the resize that the engine skinned instead of the vertex
+	// program.
+	u32 FallbackFrames = 0;
 };
+
+// "WxH" within the window; false for anything else.
+bool readSize(const char* text, core::dimension2du& size)
+{
+	char* end = 0;
+	const unsigned long width = isdigit(text[0]) ? strtoul(text, &end, 10) : 0;
+	if (width == 0 || *end != 'x' || !isdigit(end[1]))
+		return false;
+	const unsigned long height = strtoul(end + 1, &end, 10);
+	if (*end || height == 0 || width > WindowSize.Width || height > WindowSize.Height)
+		return false;
+	size = core::dimension2du(u32(width), u32(height));
+	return true;
+}
 
 // False on a usage error.
 bool readArguments(int argc, char** argv, Check& check)
@@ -114,6 +172,11 @@ bool readArguments(int argc, char** argv, Check& check)
 			check.DualQuaternion = true;
 		else if (argument == "--animation" && hasValue)
 			check.Animation = argv[++i];
+		else if (argument == "--resize" && hasValue)
+		{
+			if (!readSize(argv[++i], check.Resize))
+				return false;
+		}
 		else if (argument == "--out" && hasValue)
 			check.Out = argv[++i];
 		else if (argument.compare(0, 1, "-") == 0 || !check.Model.empty())
@@ -124,11 +187,58 @@ bool readArguments(int argc, char** argv, Check& check)
 	return !check.Model.empty();
 }
 
+// Counts the frames drawn while the engine, not the vertex program, skins
+// the node: its model was handed back to the engine.
+class FallbackCounter : public scene::ISceneNodeAnimator
+{
+public:
+	void animateNode(scene::ISceneNode* node, u32) override
+	{
+		if (!HWSkinCB::instance()->status(static_cast<scene::IAnimatedMeshSceneNode*>(node)).hardware())
+			++Frames;
+	}
+	scene::ISceneNodeAnimator* createClone(scene::ISceneNode*, scene::ISceneManager*) override { return 0; }
+
+	u32 Frames = 0;
+};
+
+// Resizes the screen as a game does when its window is resized (Direct3D 9
+// resets its device), the camera's aspect following, and draws the
+// character still again.
+video::IImage* drawResized(IrrlichtDevice* device, const core::dimension2du& size, f32 progress)
+{
+	device->getVideoDriver()->OnResize(size);
+	device->getSceneManager()->getActiveCamera()->setAspectRatio(f32(size.Width) / f32(size.Height));
+	return drawStill(device, 0, false, progress);
+}
+
+// The character after its first picture: resized, then back at the window's
+// size, counting the frames the engine skins it in when `hardware`. False
+// when a picture cannot be read.
+bool drawAfterResizes(IrrlichtDevice* device, scene::IAnimatedMeshSceneNode* node, const Check& check,
+	bool hardware, f32 progress, video::IImage* (&stills)[StageCount], Drawn& drawn)
+{
+	FallbackCounter* counter = hardware ? new FallbackCounter : 0;
+	if (counter)
+	{
+		node->addAnimator(counter);
+		counter->drop();
+		HWSkinCB::instance()->setPaletteInterval(HeldPalette);
+	}
+	const core::dimension2du window = device->getVideoDriver()->getScreenSize();
+	stills[Resized] = drawResized(device, check.Resize, progress);
+	stills[Back] = stills[Resized] ? drawResized(device, window, progress) : 0;
+	if (counter)
+		drawn.FallbackFrames = counter->Frames;
+	return stills[Back] != 0;
+}
+
 // One character drawn as one picture, `progress` of the way through its
-// animation; null, with a message, when it cannot be. The engine's mode reads
-// the report of the model as loaded, the hardware mode the palette size and
-// the blend.
-video::IImage* drawCharacter(const Check& check, const Picture& picture, f32 progress, Drawn& drawn)
+// animation, and with --resize as two more after resizes (see Stage); false,
+// with a message, when they cannot be. The engine's mode reads the report of
+// the model as loaded, the hardware mode the palette size and the blend.
+bool drawCharacter(const Check& check, const Picture& picture, f32 progress, Drawn& drawn,
+	video::IImage* (&stills)[StageCount])
 {
 	const bool hardware = picture.Mode == SkinningMode::Hardware;
 	RunOptions options = askingFor(hardware && check.DualQuaternion ? SkinningMode::HardwareDualQuaternion
@@ -138,19 +248,19 @@ video::IImage* drawCharacter(const Check& check, const Picture& picture, f32 pro
 	DemoDevice demo(options);
 	IrrlichtDevice* device = demo.device();
 	if (!device)
-		return 0;
+		return false;
 	// The demo opens OpenGL when Direct3D 9 does not open.
 	if (check.DriverKey == '1' && device->getVideoDriver()->getDriverType() != video::EDT_DIRECT3D9)
 	{
 		std::cerr << "skincheck: Direct3D 9 could not be opened: there is nothing to check with it.\n";
-		return 0;
+		return false;
 	}
 	device->getLogger()->setLogLevel(ELL_ERROR);
 	// Camera and light circles start at the clock's time when they are made.
 	device->getTimer()->setTime(0);
 	const CrowdLayout one{ 1, 1 };
 	if (!demo.buildScene(one))
-		return 0;
+		return false;
 	scene::ISceneManager* smgr = device->getSceneManager();
 	// Without its vertex program the engine would skin the "hardware" picture
 	// (a model without joints has nothing to skin: the engine draws it).
@@ -163,7 +273,7 @@ video::IImage* drawCharacter(const Check& check, const Picture& picture, f32 pro
 		&& skinning != SkinningMode::HardwareDualQuaternion)
 	{
 		std::cerr << "skincheck: hardware skinning could not be set up: there is nothing to compare.\n";
-		return 0;
+		return false;
 	}
 	if (hardware)
 	{
@@ -185,7 +295,10 @@ video::IImage* drawCharacter(const Check& check, const Picture& picture, f32 pro
 	if (picture.Reference)
 		showSkinnedByReference(smgr, picture.Reference, progress);
 	holdCameraOverCrowd(smgr->getActiveCamera(), one, framing);
-	return drawStill(device, 0, false, progress);
+	stills[AtWindowSize] = drawStill(device, 0, false, progress);
+	if (!stills[AtWindowSize])
+		return false;
+	return !check.resizes() || drawAfterResizes(device, node, check, hardware && hasJoints, progress, stills, drawn);
 }
 
 // The frames of the model's animation.
@@ -214,6 +327,50 @@ bool writePicture(video::IVideoDriver* driver, video::IImage* image, const std::
 		return true;
 	std::cerr << "skincheck: cannot write " << file.string() << "\n";
 	return false;
+}
+
+// Writes the pictures of a stage into its folder under `out`: each mode's,
+// and hardware, its reference and none side by side.
+bool writeStage(video::IVideoDriver* driver, const Stills& stills, Stage stage, int count, int reference,
+	const std::filesystem::path& out, const std::string& extension)
+{
+	const std::filesystem::path folder = out / StageFolders[stage];
+	std::error_code error;
+	std::filesystem::create_directories(folder, error);
+	video::IImage* sheet = sideBySide(driver, stills.Of[0][stage], stills.Of[reference][stage], stills.Of[2][stage]);
+	bool written = writePicture(driver, sheet, folder / ("compare" + extension));
+	sheet->drop();
+	for (int m = 0; m < count; ++m)
+		written = writePicture(driver, stills.Of[m][stage], folder / (Pictures[m].Name + extension)) && written;
+	return written;
+}
+
+// Says how hardware skinning drew after the resize and back; true when as
+// before: like its reference at the new size, back at the window's size like
+// its first picture, and no frame skinned by the engine. (The engine's own
+// pictures back at the window's size are not judged: under Wine, its lit
+// Direct3D 9 pictures come out black after the resize back.)
+bool reportResize(const Check& check, const Stills& stills, const Drawn& drawn, int reference)
+{
+	const Comparison resized = compare(stills.Of[0][Resized], stills.Of[reference][Resized]);
+	const double back = compare(stills.Of[0][Back], stills.Of[0][AtWindowSize]).share();
+	const core::dimension2du window = stills.Of[0][AtWindowSize]->getDimension();
+	std::cout << "Resized to " << check.Resize.Width << "x" << check.Resize.Height << " (pictures in " << check.Out
+		<< "/" << StageFolders[Resized] << ", then back in " << check.Out << "/" << StageFolders[Back] << "): hardware and "
+		<< Pictures[reference].Name << " differ on " << 100.0 * resized.share() << "% of the character's pixels.\n"
+		<< "Back at " << window.Width << "x" << window.Height << ": hardware skinning's picture differs from its "
+		"first one on " << 100.0 * back << "% of the character's pixels.\n"
+		<< "Frames after the resize that the engine skinned instead of the vertex program: " << drawn.FallbackFrames
+		<< "\n";
+	if (resized.CharacterPixels == 0)
+	{
+		std::cout << "The character is not in the resized pictures.\n";
+		return false;
+	}
+	const bool right = resized.share() < AllowedShare && back < AllowedShare && drawn.FallbackFrames == 0;
+	std::cout << (right ? "Hardware skinning draws it after the resize as before.\n"
+						: "Hardware skinning does not draw it after the resize as before.\n");
+	return right;
 }
 } // namespace
 
@@ -260,34 +417,30 @@ int main(int argc, char** argv)
 	// Each picture in a device of its own: hardware skinning repacks the
 	// mesh. The dual quaternion reference only when hardware skinning blends
 	// that way.
-	video::IImage* pictures[4] = {};
+	Stills stills;
 	Drawn drawn;
 	bool allDrawn = true;
 	int count = 3;
 	for (int m = 0; m < count && allDrawn; ++m)
 	{
-		pictures[m] = drawCharacter(check, Pictures[m], progress, drawn);
-		allDrawn = pictures[m] != 0;
+		allDrawn = drawCharacter(check, Pictures[m], progress, drawn, stills.Of[m]);
 		count = drawn.DualQuaternion ? 4 : 3;
 	}
 	// Hardware skinning is judged against the picture of its own blend.
-	video::IImage* reference = pictures[drawn.DualQuaternion ? 3 : 1];
+	const int referenceMode = drawn.DualQuaternion ? 3 : 1;
 	int exitCode = 2;
 	if (allDrawn)
 	{
 		IrrlichtDevice* writer = createDevice(video::EDT_NULL);
 		video::IVideoDriver* driver = writer->getVideoDriver();
-		const std::filesystem::path out = check.Out;
-		std::filesystem::create_directories(out, error);
-		video::IImage* sheet = sideBySide(driver, pictures[0], reference, pictures[2]);
 		const std::string extension = "." + pictureExtension(driver);
-		bool written = writePicture(driver, sheet, out / ("compare" + extension));
-		sheet->drop();
-		for (int m = 0; m < count; ++m)
-			written = writePicture(driver, pictures[m], out / (Pictures[m].Name + extension)) && written;
+		bool written = true;
+		for (int stage = 0; stage < (check.resizes() ? StageCount : 1); ++stage)
+			written = writeStage(driver, stills, Stage(stage), count, referenceMode, check.Out, extension) && written;
 		writer->drop();
 
-		const Comparison comparison = compare(pictures[0], reference);
+		video::IImage* hardware = stills.Of[0][AtWindowSize];
+		const Comparison comparison = compare(hardware, stills.Of[referenceMode][AtWindowSize]);
 		std::cout << "Model: " << named << "\n";
 		printReport(drawn.Report, drawn.PaletteJoints, std::cout);
 		std::cout << "Frame: " << frame << " of 0 to " << lastFrame << ", lighting "
@@ -305,7 +458,7 @@ int main(int argc, char** argv)
 		else if (drawn.DualQuaternion)
 		{
 			std::cout << "Hardware skinning's dual quaternion blend and the engine's linear blend differ on "
-				<< 100.0 * compare(pictures[0], pictures[1]).share() << "% of the character's pixels.\n"
+				<< 100.0 * compare(hardware, stills.Of[1][AtWindowSize]).share() << "% of the character's pixels.\n"
 				<< "Hardware skinning and the dual quaternion reference (" << DualQuaternionReference.Name
 				<< extension << ", skinned on the CPU) differ on " << percent << "% of the character's pixels";
 			const bool right = comparison.share() < AllowedShare;
@@ -326,11 +479,10 @@ int main(int argc, char** argv)
 				"hardware skinning does not draw this character as the engine does.\n";
 			exitCode = 1;
 		}
+		if (check.resizes() && !reportResize(check, stills, drawn, referenceMode) && exitCode == 0)
+			exitCode = 1;
 		if (!written)
 			exitCode = 2;
 	}
-	for (video::IImage* picture : pictures)
-		if (picture)
-			picture->drop();
 	return exitCode;
 }

@@ -32,6 +32,10 @@ public:
 		Options.Blending = dualQuaternion ? hwskin::Blend::DualQuaternion : hwskin::Blend::Linear;
 	}
 
+	// The least real time between two readings of an in-step crowd's pose
+	// (see SkinningOptions::UpdateInterval), from the next draw on.
+	void setPaletteInterval(irr::u32 milliseconds) { Options.UpdateInterval = milliseconds; }
+
 	// Whether the vertex program blends the model of the node attached last
 	// as dual quaternions.
 	bool blendsDualQuaternions() const { return LastBlendsDualQuaternions; }

@@ -171,8 +171,11 @@ private:
 	// forgotten model's programs and number go to the next model they fit.
 	std::vector<std::unique_ptr<Model>> Models;
 	// The model whose palette Direct3D 9's constant registers hold: all
-	// programs share them.
+	// programs share them. A reset of the device (a resized window, a lost
+	// device) empties them, and happens only between frames: what they hold
+	// is forgotten as every frame starts (forgetRegisters).
 	const SkinnedModel* RegistersHeldBy;
+	void forgetRegisters() { RegistersHeldBy = 0; }
 
 	// The chunk the engine draws next, its program, and its material's
 	// colours.
