@@ -2,7 +2,8 @@
 // touch a skinned node behave as they do under the engine's skinning. Each
 // picture is drawn both ways in the same scene and compared: stencil
 // shadows, see-through materials (blended in the file's order of
-// triangles), lighting switched on after the attach; and
+// triangles), lighting switched on after the attach, a model loaded again
+// after it was forgotten; and
 // picking, whose rays must hit what is drawn.
 
 #include "Demo.h"
@@ -55,6 +56,10 @@ struct Look
 	// Each buffer's triangles in the vertex cache's order before the attach,
 	// as attaching put even a blending buffer's.
 	bool CacheOrdered = false;
+	// After the attach the model is forgotten, its node removed and its mesh
+	// released from the mesh cache; then it is loaded, shown and attached
+	// again, as when a game changes levels.
+	bool LoadedAgain = false;
 };
 
 const video::SColor Clear(255, 20, 30, 60);
@@ -192,6 +197,16 @@ video::IImage* draw(const Look& look, const Query& query = nullptr)
 	if (look.Skin == Skinner::Hardware || look.Skin == Skinner::HardwareDualQuaternion)
 	{
 		EXPECT_TRUE(skinning->attach(node).hardware());
+	}
+	if (look.LoadedAgain)
+	{
+		EXPECT_TRUE(skinning->forget(mesh));
+		node->remove();
+		smgr->getMeshCache()->removeMesh(mesh);
+		node = smgr->addAnimatedMeshSceneNode(smgr->getMesh("dwarf.x"));
+		node->setMaterialFlag(video::EMF_LIGHTING, look.Lit);
+		const AttachResult again = skinning->attach(node);
+		EXPECT_TRUE(again.hardware() && again.Prepared);
 	}
 	if (look.LitAfterAttach)
 		node->setMaterialFlag(video::EMF_LIGHTING, true);
@@ -430,6 +445,22 @@ u32 raysAmiss(Skinner skin, const std::function<scene::ITriangleSelector*(Irrlic
 	if (drawnRays)
 		*drawnRays = drawn;
 	return amiss;
+}
+
+// A model forgotten and loaded again is drawn by the programs built for the
+// first: as the engine draws it, lit or not.
+TEST(LoadedAgain, IsDrawnAsTheEngineDrawsIt)
+{
+	for (const bool lit : { false, true })
+	{
+		SCOPED_TRACE(lit ? "lit" : "unlit");
+		const Look hardware = look(Skinner::Hardware, [&](Look& l) {
+			l.Lit = lit;
+			l.LoadedAgain = true;
+		});
+		const Look engine = look(Skinner::Engine, [&](Look& l) { l.Lit = lit; });
+		EXPECT_LT(apart(hardware, engine, lit ? "loaded-again-lit" : "loaded-again", 24), 0.004);
+	}
 }
 
 // The library's selector poses the triangles as the vertex program does: its
