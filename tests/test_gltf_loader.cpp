@@ -234,6 +234,83 @@ TEST_F(LoaderTest, AnAnimatedNodeAboveTheJointsMovesTheSkin)
 	}
 }
 
+// What of a clip cannot be played is left out with a note saying so, and the
+// model loads: a channel of damaged keys, of a node or a path that does not
+// exist, a second clip of the same name. The model draws as the same model
+// written without what was left out.
+TEST_F(LoaderTest, WhatOfAClipCannotBePlayedIsLeftOutWithANote)
+{
+	const auto channel = [](int sampler, int node, const char* path) {
+		return "{\"sampler\": " + std::to_string(sampler) + ", \"target\": {\"node\": " + std::to_string(node)
+			+ ", \"path\": \"" + path + "\"}}";
+	};
+	// As the hand-made file lists them.
+	const auto list = [](const std::vector<std::string>& channels) {
+		std::string text;
+		for (const std::string& one : channels)
+			text += (text.empty() ? "" : ",\n                  ") + one;
+		return text;
+	};
+	const std::string turn = channel(0, 2, "rotation"), lift = channel(1, 0, "translation"),
+					  shift = channel(2, 1, "translation");
+	const std::string wave = list({ turn, lift, shift });
+	const struct
+	{
+		const char* Name;
+		std::string Read, Written; // Wave's channels in the file read, and in the one it must draw as
+		bool KeysReversed;         // the key times, which every channel shares, run backwards
+		bool NameTwice;            // Jump is called Wave too
+		std::vector<const char*> Notes;
+	} cases[] = {
+		{ "ASamplerThatDoesNotExist", list({ channel(7, 2, "rotation"), lift, shift }), list({ lift, shift }), false,
+			false, { "the rotation channel of node 2 (an animation channel names a sampler that does not exist)" } },
+		{ "ANodeThatDoesNotExist", list({ turn, lift, channel(2, 9, "translation") }), list({ turn, lift }), false,
+			false, { "an animation channel whose target node does not exist" } },
+		{ "APathThatDoesNotExist", list({ turn, channel(1, 0, "skew"), shift }), list({ turn, shift }), false, false,
+			{ "an animation channel of the unknown path \"skew\"" } },
+		{ "KeysOutOfOrder", wave, "", true, false,
+			{ "the rotation channel of node 2 (accessor 7 has key times that are not increasing from 0)",
+				"the animation \"Wave\", which moves no joint" } },
+		{ "ANameGivenTwice", wave, wave, false, true,
+			{ "another animation named \"Wave\" (that name chooses the first)" } },
+	};
+	int made = 0;
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		hand::Files read = hand::twoJointModel(), written = hand::twoJointModel();
+		replace(read.Json, wave, c.Read);
+		replace(written.Json, wave, c.Written);
+		if (c.NameTwice)
+			replace(read.Json, "\"name\": \"Jump\"", "\"name\": \"Wave\"");
+		if (c.KeysReversed)
+		{
+			const float backwards[2] = { 1, 0 };
+			memcpy(&read.Buffer[read.Views[7].first], backwards, sizeof(backwards));
+		}
+		const std::string number = std::to_string(made++);
+		std::string errors;
+		scene::ISkinnedMesh* partly = loadHand(read, Directory.file(("partly" + number + ".gltf").c_str()), "Wave",
+			&errors);
+		ASSERT_TRUE(partly) << errors;
+		for (const char* note : c.Notes)
+			EXPECT_NE(std::string::npos, errors.find(note)) << note << " in: " << errors;
+		scene::ISkinnedMesh* without = loadHand(written, Directory.file(("without" + number + ".gltf").c_str()), "Wave");
+		ASSERT_TRUE(without);
+		for (const float t : { 0.f, 0.4f, 1.f })
+		{
+			for (scene::ISkinnedMesh* mesh : { partly, without })
+			{
+				mesh->animateMesh(t * 25.f, 1.f);
+				mesh->skinMesh();
+			}
+			for (u32 v = 0; v < 4; ++v)
+				EXPECT_TRUE(without->getMeshBuffer(0)->getPosition(v).equals(partly->getMeshBuffer(0)->getPosition(v), 1e-4f))
+					<< "vertex " << v << " at " << t << " s";
+		}
+	}
+}
+
 // The engine loops a clip from frame 0 to one frame before its frame count,
 // which it rounds down from the last key's frame: the loop must still reach
 // the last key's time and pose, wherever it falls between frames and however

@@ -178,17 +178,28 @@ bool sampleAnimation(const tinygltf::Model& model, const tinygltf::Animation& an
 			notes.insert("morph targets");
 			continue;
 		}
-		if (source.target_node < 0 || size_t(source.target_node) >= model.nodes.size()
-			|| !animated[size_t(source.target_node)])
+		if (source.target_node < 0 || size_t(source.target_node) >= model.nodes.size())
+		{
+			notes.insert("an animation channel whose target node does not exist");
+			continue;
+		}
+		if (path != "translation" && path != "rotation" && path != "scale")
+		{
+			notes.insert("an animation channel of the unknown path \"" + path + "\"");
+			continue;
+		}
+		if (!animated[size_t(source.target_node)])
 			continue;
 		const Path target = path == "translation" ? Path::Translation
 			: path == "rotation"                  ? Path::Rotation
 												  : Path::Scale;
-		if (target == Path::Scale && path != "scale")
-			continue;
 		Channel channel;
-		if (!readChannel(animation, source, target, reader, channel, problem))
-			return false;
+		std::string damage;
+		if (!readChannel(animation, source, target, reader, channel, damage))
+		{
+			notes.insert("the " + path + " channel of node " + std::to_string(source.target_node) + " (" + damage + ")");
+			continue;
+		}
 		byNode[source.target_node].push_back(std::move(channel));
 	}
 

@@ -42,8 +42,9 @@ const size_t MaxAnimationPoses = size_t(1) << 22;
 // every node's own pose, which a node keeps for what no channel moves.
 // Times at which every channel is exact are chosen: all key times, just
 // before a STEP key (where the value jumps) and CubicSamples between
-// CUBICSPLINE keys. False, with what is wrong in `problem`, for damaged
-// channels.
+// CUBICSPLINE keys. A channel that cannot be played (damaged keys, a target
+// node or path that does not exist) is left out, with a note; false, with
+// what is wrong in `problem`, only for more poses than MaxAnimationPoses.
 bool sampleAnimation(const tinygltf::Model& model, const tinygltf::Animation& animation,
 	const std::vector<bool>& animated, const std::vector<NodePose>& rest, AccessorReader& reader,
 	std::vector<NodeTrack>& tracks, std::string& problem, std::set<std::string>& notes);

@@ -411,6 +411,9 @@ bool MeshBuilder::addAnimation(const std::string& name)
 	if (names.size() > 1)
 		Playing = "The model \"" + FileName + "\" has " + std::to_string(names.size()) + " animations: " + list
 			+ "; it plays \"" + names[chosen] + "\" (--animation NAME chooses).";
+	for (size_t a = 0; a < names.size(); ++a)
+		if (std::find(names.begin(), names.begin() + long(a), names[a]) != names.begin() + long(a))
+			Notes.insert("another animation named \"" + names[a] + "\" (that name chooses the first)");
 
 	// Every node that is a joint of the mesh is animated: a glTF joint, a
 	// node above one (whose motion moves the joints below it, as glTF's world
@@ -421,6 +424,8 @@ bool MeshBuilder::addAnimation(const std::string& name)
 	std::vector<NodeTrack> tracks;
 	if (!sampleAnimation(Model, Model.animations[chosen], animated, Tree.Rest, Reader, tracks, Problem, Notes))
 		return false;
+	if (tracks.empty())
+		Notes.insert("the animation \"" + names[chosen] + "\", which moves no joint");
 	for (const NodeTrack& track : tracks)
 		for (size_t k = 0; k < track.Times.size(); ++k)
 			addKeys(Joints[size_t(track.Node)], track.Times[k] * GltfFramesPerSecond, track.Poses[k]);
