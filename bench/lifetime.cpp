@@ -24,7 +24,9 @@
 // in use and the resident size grew after the first tenth of the run (bytes a
 // cycle, or a minute for the soak), how much in all, and how many material
 // renderers and textures were added in that time: a vertex program built
-// again for a model it was built for shows there. Run it in the demo's working directory (the
+// again for a model it was built for shows there. A soak of at least two
+// camera turns after its first tenth adds a line: the least heap in use over
+// its first and its last turn. Run it in the demo's working directory (the
 // build directory), on a display. Exit code 0; 1 when the device, a model
 // or its vertex program cannot be had; 2 on a usage error.
 
@@ -116,6 +118,28 @@ void summarise(const std::vector<Sample>& samples, const char* per, const char* 
 		"textures %d.\n", at, start.At, (double(end.Memory.HeapInUse) - double(start.Memory.HeapInUse)) / 1024,
 		(double(end.Memory.Resident) - double(start.Memory.Resident)) / 1024,
 		int(end.MaterialRenderers) - int(start.MaterialRenderers), int(end.Textures) - int(start.Textures));
+}
+
+// What a frame holds in the heap follows the circling camera's view, up and
+// down by megabytes each turn, while a leak only grows: the least heap in
+// use over the first turn after the first tenth, against the least over the
+// last turn, for a run of at least those two turns.
+void printTurnFloors(const std::vector<Sample>& samples)
+{
+	const double turn = 2 * core::PI64 / CameraSpeed / 1000, start = samples.back().At / 10;
+	const double end = samples.back().At;
+	if (end - start < 2 * turn)
+		return;
+	const auto leastIn = [&](double from, double to) {
+		size_t least = 0;
+		for (const Sample& s : samples)
+			if (s.At >= from && s.At <= to && (!least || s.Memory.HeapInUse < least))
+				least = s.Memory.HeapInUse;
+		return double(least);
+	};
+	const double first = leastIn(start, start + turn), last = leastIn(end - turn, end);
+	std::printf("Least heap in use over a camera turn: %.1f KB from second %g, %.1f KB in the last (%+.1f KB).\n",
+		first / 1024, start, last / 1024, (last - first) / 1024);
 }
 
 bool readArguments(int argc, char** argv, Settings& settings)
@@ -291,6 +315,7 @@ int runSoak(const Settings& settings)
 		print(samples.back());
 	}
 	summarise(samples, "minute", "second", 60);
+	printTurnFloors(samples);
 	return 0;
 }
 } // namespace

@@ -3,7 +3,8 @@
 # glTF file), out of step, lit, drawn for MINUTES (default 10) on a virtual
 # display when there is no display, its memory sampled every 10 s; the last
 # lines say how fast the heap in use and the resident size grew after the
-# first minute (see bench/lifetime.cpp). The test command runs a minute of it.
+# first minute, and the least heap in use over the first and the last turn of
+# the camera (see bench/lifetime.cpp). The test command runs 72 s of it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}

@@ -83,9 +83,12 @@ INSTANTIATE_TEST_SUITE_P(Lifetime, Cycles, ::testing::Values(
 	CycleCase{ { "ModelsAreForgottenAndLoadedAgain" }, "models 100" }),
 	caseName<CycleCase>);
 
-// The demo's cast out of step for a minute (the long soak is
-// scripts/soak.sh): what is resident after the first tenth grows by less
-// than a megabyte.
+// The demo's cast out of step for a little over two turns of the camera (the
+// long soak is scripts/soak.sh). What a frame holds in the heap follows the
+// camera's view, megabytes up and down each turn, and the resident size
+// steps up as the heap settles; a leak raises the least heap in use a turn
+// holds. 512 KB in 33 s is a leak of about 16 KB a second, of a few bytes a
+// character a frame.
 TEST(Lifetime, TheDemosCastOutOfStepKeepsItsMemoryForAMinute)
 {
 	if (sanitized())
@@ -93,13 +96,20 @@ TEST(Lifetime, TheDemosCastOutOfStepKeepsItsMemoryForAMinute)
 	TemporaryDirectory directory;
 	writeFile(directory.file("figure.x"), figureModel(60));
 	const Ended run = runIn(buildDirectory(), "hwskinlife",
-		"soak 1 --every 5 --model dwarf.x --model " + directory.file("figure.x").string());
+		"soak 1.2 --every 2 --model dwarf.x --model " + directory.file("figure.x").string());
 	ASSERT_EQ(0, run.ExitCode) << run.Output;
 	EXPECT_NE(std::string::npos, run.Output.find("figure.x\" stands in the crowd")) << "a cast: " << run.Output;
 	Growth growth;
 	ASSERT_TRUE(readGrowth(run.Output, growth)) << run.Output;
+	double firstTurn = 0, lastTurn = 0, from = 0;
+	const size_t floors = run.Output.find("\nLeast heap in use over a camera turn: ");
+	ASSERT_NE(std::string::npos, floors) << run.Output;
+	ASSERT_EQ(3, std::sscanf(run.Output.c_str() + floors, "\nLeast heap in use over a camera turn: %lf KB from "
+		"second %lf, %lf KB", &firstTurn, &from, &lastTurn)) << run.Output;
+	RecordProperty("LeastHeapGrowthKB", std::to_string(lastTurn - firstTurn));
 	RecordProperty("ResidentKB", std::to_string(growth.ResidentTotal));
-	EXPECT_LT(growth.ResidentTotal, 1024) << run.Output;
+	EXPECT_LT(lastTurn - firstTurn, 512) << run.Output;
+	EXPECT_LT(growth.ResidentTotal, 16 * 1024) << run.Output;
 	EXPECT_EQ(0, growth.MaterialRenderers) << run.Output;
 	EXPECT_EQ(0, growth.Textures) << run.Output;
 }

@@ -252,7 +252,7 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 	camera->setTarget(framing.place(125, 32, 125));
 	camera->setNearValue(camera->getNearValue() * framing.Scale);
 	camera->setFarValue(camera->getFarValue() * framing.Scale);
-	addCircleAnimator(smgr, camera, framing.place(125, 100, 125), 200.f * framing.Scale, 0.0002f);
+	addCircleAnimator(smgr, camera, framing.place(125, 100, 125), 200.f * framing.Scale, CameraSpeed);
 
 	if (options.Shadows)
 		addGroundAndShadows(smgr, layout, framing);

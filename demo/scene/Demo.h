@@ -33,6 +33,10 @@ struct CrowdLayout
 };
 const irr::s32 GridStep = 50;
 
+// The camera circles the crowd at this speed (radians a millisecond): one
+// turn in about 31 s.
+const irr::f32 CameraSpeed = 0.0002f;
+
 // Loads a character model (through the engine's mesh cache), with the
 // weights written beside a clean copy; null, with a message calling it
 // `name`, when it cannot be loaded.
