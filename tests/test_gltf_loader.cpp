@@ -42,16 +42,18 @@ protected:
 
 	// The mesh in `file` as the loader makes it (playing `animation`), what
 	// the loader reported meanwhile, a line each: its refusals and what it
-	// left out in `errors`, its animations in `listing`. The loader prints
-	// nothing.
+	// left out in `errors`, its animations in `listing`; its clips in Clips.
+	// The loader prints nothing.
 	scene::ISkinnedMesh* load(const fs::path& file, const std::string& animation = "", std::string* errors = 0,
 		std::string* listing = 0)
 	{
 		std::string said, animations;
+		Clips.clear();
 		hwskin::registerGltfLoader(Device->getSceneManager(), animation,
 			[&](hwskin::GltfMessage kind, const std::string& message) {
 				(kind == hwskin::GltfMessage::Animations ? animations : said) += message + "\n";
-			});
+			},
+			[&](const std::string&, const hwskin::ClipList& clips) { Clips = clips; });
 		scene::IAnimatedMesh* mesh = 0;
 		const std::string printed = printedBy([&] {
 			EXPECT_EQ("", errorsOf([&] { mesh = Device->getSceneManager()->getMesh(file.string().c_str()); }));
@@ -76,7 +78,17 @@ protected:
 
 	IrrlichtDevice* Device;
 	TemporaryDirectory Directory;
+	hwskin::ClipList Clips; // the last model's
 };
+
+// The frame of the mesh's timeline that shows `seconds` into the clip called
+// `name`, as a node playing it shows it: no further than its last frame.
+// Not a number when there is no such clip.
+f32 frameIn(const hwskin::ClipList& clips, const std::string& name, float seconds)
+{
+	const hwskin::Clip* clip = hwskin::findClip(clips, name);
+	return clip ? std::min(f32(clip->First) + seconds * 25.f, f32(clip->Last)) : std::nanf("");
+}
 
 hand::Vector lerp(const hand::Vector& a, const hand::Vector& b, float s)
 {
@@ -176,9 +188,9 @@ TEST_P(FormulaPose, EngineSkinningPutsEveryVertexWhereGltfsFormulasDo)
 	ASSERT_TRUE(mesh);
 	ASSERT_EQ(1u, mesh->getMeshBufferCount());
 	ASSERT_EQ(4u, mesh->getMeshBuffer(0)->getVertexCount());
-	mesh->animateMesh(c.Seconds * 25.f, 1.f);
-	mesh->skinMesh();
 	const std::string animation = *c.Animation ? c.Animation : "Wave";
+	mesh->animateMesh(frameIn(Clips, animation, c.Seconds), 1.f);
+	mesh->skinMesh();
 	for (int v = 0; v < 4; ++v)
 	{
 		const core::vector3df drawn = mesh->getMeshBuffer(0)->getPosition(u32(v));
@@ -215,7 +227,9 @@ TEST_F(LoaderTest, AnAnimatedNodeAboveTheJointsMovesTheSkin)
 		"                  {\"sampler\": 1, \"target\": {\"node\": 4, \"path\": \"rotation\"}}]}\n  ],\n  \"accessors\"");
 	scene::ISkinnedMesh* mesh = loadHand(files, Directory.file("armature.gltf"), "Sway");
 	ASSERT_TRUE(mesh);
-	EXPECT_GE(mesh->getFrameCount(), 25u) << "the clip lasts a second";
+	const hwskin::Clip* sway = hwskin::findClip(Clips, "Sway");
+	ASSERT_TRUE(sway);
+	EXPECT_EQ(25, sway->Last - sway->First) << "the clip lasts a second";
 	const std::array<hand::Matrix, 2> rest = specifiedGlobals("Wave", 0);
 	for (const float t : { 0.f, 0.4f, 1.f })
 	{
@@ -223,7 +237,7 @@ TEST_F(LoaderTest, AnAnimatedNodeAboveTheJointsMovesTheSkin)
 			slerp({ 0, 0, 0, 1 }, hand::WaveArmEnd, t));
 		const std::array<hand::Matrix, 2> globals = { hand::multiply(armature, rest[0]),
 			hand::multiply(armature, rest[1]) };
-		mesh->animateMesh(t * 25.f, 1.f);
+		mesh->animateMesh(frameIn(Clips, "Sway", t), 1.f);
 		mesh->skinMesh();
 		for (u32 v = 0; v < 4; ++v)
 		{
@@ -293,17 +307,17 @@ TEST_F(LoaderTest, WhatOfAClipCannotBePlayedIsLeftOutWithANote)
 		scene::ISkinnedMesh* partly = loadHand(read, Directory.file(("partly" + number + ".gltf").c_str()), "Wave",
 			&errors);
 		ASSERT_TRUE(partly) << errors;
+		const hwskin::ClipList partlyClips = Clips;
 		for (const char* note : c.Notes)
 			EXPECT_NE(std::string::npos, errors.find(note)) << note << " in: " << errors;
 		scene::ISkinnedMesh* without = loadHand(written, Directory.file(("without" + number + ".gltf").c_str()), "Wave");
 		ASSERT_TRUE(without);
 		for (const float t : { 0.f, 0.4f, 1.f })
 		{
+			partly->animateMesh(frameIn(partlyClips, "Wave", t), 1.f);
+			without->animateMesh(frameIn(Clips, "Wave", t), 1.f);
 			for (scene::ISkinnedMesh* mesh : { partly, without })
-			{
-				mesh->animateMesh(t * 25.f, 1.f);
 				mesh->skinMesh();
-			}
 			for (u32 v = 0; v < 4; ++v)
 				EXPECT_TRUE(without->getMeshBuffer(0)->getPosition(v).equals(partly->getMeshBuffer(0)->getPosition(v), 1e-4f))
 					<< "vertex " << v << " at " << t << " s";
@@ -311,10 +325,42 @@ TEST_F(LoaderTest, WhatOfAClipCannotBePlayedIsLeftOutWithANote)
 	}
 }
 
-// The engine loops a clip from frame 0 to one frame before its frame count,
-// which it rounds down from the last key's frame: the loop must still reach
-// the last key's time and pose, wherever it falls between frames and however
-// short the clip, and end within a frame of it.
+// Every animation is a clip of whole frames of its own on the mesh's
+// timeline, in the file's order, whichever the model plays: a node playing
+// one stays within its frames.
+TEST_F(LoaderTest, EveryAnimationIsAClipOfItsOwnFrames)
+{
+	hand::writeTwoJointModel(Directory.path(), "two");
+	ASSERT_TRUE(load(Directory.file("two.gltf"), "Jump"));
+	ASSERT_EQ(2u, Clips.size());
+	const struct
+	{
+		const char* Name;
+		s32 First, Last;
+	} expected[] = { { "Wave", 0, 25 }, { "Jump", 26, 51 } };
+	for (size_t c = 0; c < 2; ++c)
+	{
+		EXPECT_EQ(expected[c].Name, Clips[c].Name);
+		EXPECT_EQ(expected[c].First, Clips[c].First) << expected[c].Name;
+		EXPECT_EQ(expected[c].Last, Clips[c].Last) << expected[c].Name;
+		EXPECT_EQ(25.f, Clips[c].FramesPerSecond);
+	}
+	scene::IAnimatedMeshSceneNode* node =
+		Device->getSceneManager()->addAnimatedMeshSceneNode(Device->getSceneManager()->getMesh(
+			Directory.file("two.gltf").string().c_str()));
+	hwskin::playClip(node, Clips[1]);
+	for (u32 ms = 0; ms < 3000; ms += 170)
+	{
+		node->OnAnimate(ms);
+		EXPECT_GE(node->getFrameNr(), 26.f) << ms << " ms";
+		EXPECT_LE(node->getFrameNr(), 51.f) << ms << " ms";
+	}
+	node->remove();
+}
+
+// The engine loops a clip's frames, to its last frame, a whole one: the loop
+// must still reach the last key's time and pose, wherever it falls between
+// frames and however short the clip, and end within a frame of it.
 TEST_F(LoaderTest, TheLoopReachesTheLastKey)
 {
 	int made = 0;
@@ -327,6 +373,8 @@ TEST_F(LoaderTest, TheLoopReachesTheLastKey)
 		scene::ISkinnedMesh* mesh = loadHand(files, file);
 		ASSERT_TRUE(mesh);
 		scene::IAnimatedMeshSceneNode* node = Device->getSceneManager()->addAnimatedMeshSceneNode(mesh);
+		ASSERT_TRUE(hwskin::findClip(Clips, "Wave"));
+		hwskin::playClip(node, *hwskin::findClip(Clips, "Wave"));
 		const f32 lastKey = end * 25.f;
 		EXPECT_GE(f32(node->getEndFrame()), lastKey) << end << " s";
 		EXPECT_LT(f32(node->getEndFrame()), lastKey + 1) << end << " s";

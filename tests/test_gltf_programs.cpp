@@ -126,6 +126,26 @@ TEST(GltfSkinCheck, HardwareMatchesTheEngineAndTheAnimationIsChosenByName)
 	video::IImage* waving = loadImage(directory.file("wave/engine.png").string());
 	ASSERT_TRUE(jumping && waving);
 	EXPECT_GT(differingFraction(jumping, waving, 24), 0.001) << "two animations, two poses";
+	// The same model written with Jump alone, by hand: Jump, played from its
+	// frames after Wave's, draws as that file draws it, in both skinnings.
+	hand::Files jumpAlone = hand::twoJointModel();
+	const size_t waveAt = jumpAlone.Json.find("{\"name\": \"Wave\""),
+				 jumpAt = jumpAlone.Json.find("{\"name\": \"Jump\"");
+	ASSERT_TRUE(waveAt != std::string::npos && jumpAt != std::string::npos);
+	jumpAlone.Json.erase(waveAt, jumpAt - waveAt);
+	writeFile(directory.file("alone.gltf"), jumpAlone.Json);
+	writeFile(directory.file("two.bin"), jumpAlone.Buffer);
+	const Ended alone = runIn(directory.path(), "skincheck", "alone.gltf --out alone");
+	EXPECT_EQ(0, alone.ExitCode) << alone.Output;
+	for (const char* picture : { "engine.png", "hardware.png" })
+	{
+		video::IImage* played = loadImage((fs::path(directory.path()) / "jump" / picture).string());
+		video::IImage* reference = loadImage((fs::path(directory.path()) / "alone" / picture).string());
+		ASSERT_TRUE(played && reference) << picture;
+		EXPECT_LT(differingFraction(played, reference, 24), 1e-4) << picture;
+		played->drop();
+		reference->drop();
+	}
 	jumping->drop();
 	waving->drop();
 

@@ -85,10 +85,11 @@ IrrlichtDevice* createDemoDevice(const RunOptions& options)
 	return device;
 }
 
-scene::IAnimatedMesh* loadCharacterModel(IrrlichtDevice* device, const io::path& file, const io::path& name)
+scene::IAnimatedMesh* loadCharacterModel(IrrlichtDevice* device, const io::path& file, const io::path& name,
+	hwskin::ClipList* clips)
 {
 	std::string why;
-	scene::IAnimatedMesh* mesh = hwskin::loadModel(device, file, &why);
+	scene::IAnimatedMesh* mesh = hwskin::loadModel(device, file, &why, clips);
 	if (!why.empty())
 		fprintf(stderr, "The character model \"%s\" %s.\n", file.c_str(), why.c_str());
 	if (!mesh)
@@ -100,15 +101,18 @@ scene::IAnimatedMesh* loadCharacterModel(IrrlichtDevice* device, const io::path&
 namespace
 {
 // The first character of a model, skinned as the options ask, scaled by
-// `scale`. A model without joints is drawn without skinning, with a note.
+// `scale`, playing the clip the options name (or its first). A model
+// without joints is drawn without skinning, with a note.
 scene::IAnimatedMeshSceneNode* addCharacter(IrrlichtDevice* device, const RunOptions& options,
-	scene::IAnimatedMesh* mesh, const io::path& name, f32 scale)
+	scene::IAnimatedMesh* mesh, const hwskin::ClipList& clips, const io::path& name, f32 scale)
 {
 	scene::ISkinnedMesh* skinned = hwskin::skinnedMeshOf(mesh);
 	if (!skinned || skinned->getJointCount() == 0)
 		fprintf(stderr, "The character model \"%s\" has no joints: it is drawn without skinning.\n", name.c_str());
 
 	scene::IAnimatedMeshSceneNode* node = device->getSceneManager()->addAnimatedMeshSceneNode(mesh);
+	const hwskin::Clip* named = hwskin::findClip(clips, options.Animation);
+	hwskin::playClip(node, named ? *named : clips.front());
 	node->setScale(core::vector3df(scale, scale, scale));
 	// The lights see the normals as scaled; they are made unit length again.
 	node->setMaterialFlag(video::EMF_NORMALIZE_NORMALS, scale != 1.f);
@@ -196,7 +200,8 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 	{
 		const io::path file = files[m].c_str();
 		const io::path name = m < options.ModelNames.size() ? options.ModelNames[m].c_str() : file;
-		scene::IAnimatedMesh* mesh = loadCharacterModel(device, file, name);
+		hwskin::ClipList clips;
+		scene::IAnimatedMesh* mesh = loadCharacterModel(device, file, name, &clips);
 		if (!mesh)
 			return 0;
 		const core::aabbox3df box = mesh->getBoundingBox();
@@ -208,7 +213,7 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 		const f32 scale = firsts.empty() ? 1.f : scaleToHeight(box, height);
 		if (files.size() > 1)
 			printf("The model \"%s\" stands in the crowd at %g times its size.\n", name.c_str(), scale);
-		firsts.push_back(addCharacter(device, options, mesh, name, scale));
+		firsts.push_back(addCharacter(device, options, mesh, clips, name, scale));
 	}
 	if (framingUsed)
 		*framingUsed = framing;

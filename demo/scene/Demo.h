@@ -5,6 +5,8 @@
 #include "Framing.h"
 #include "RunOptions.h"
 
+#include <hwskin/Clips.h>
+
 #include <irrlicht.h>
 
 #include <functional>
@@ -38,10 +40,11 @@ const irr::s32 GridStep = 50;
 const irr::f32 CameraSpeed = 0.0002f;
 
 // Loads a character model (through the engine's mesh cache), with the
-// weights written beside a clean copy; null, with a message calling it
-// `name`, when it cannot be loaded.
+// weights and clips written beside a clean copy; null, with a message
+// calling it `name`, when it cannot be loaded. `clips`, when given, gets its
+// clips (see hwskin::loadModel).
 irr::scene::IAnimatedMesh* loadCharacterModel(irr::IrrlichtDevice* device, const irr::io::path& file,
-	const irr::io::path& name);
+	const irr::io::path& name, hwskin::ClipList* clips = 0);
 
 // Loads the models (options.Models, or dwarf.x) and builds the crowd, the
 // camera and the four lights, all framed by the first model's bounding box

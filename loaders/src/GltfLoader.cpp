@@ -2,9 +2,10 @@
 
 #include "GltfMeshLoader.h"
 
-void hwskin::registerGltfLoader(irr::scene::ISceneManager* smgr, const std::string& animation, const GltfReport& report)
+void hwskin::registerGltfLoader(irr::scene::ISceneManager* smgr, const std::string& animation, const GltfReport& report,
+	const GltfClips& clips)
 {
-	GltfMeshLoader* loader = new GltfMeshLoader(smgr, animation, report);
+	GltfMeshLoader* loader = new GltfMeshLoader(smgr, animation, report, clips);
 	smgr->addExternalMeshLoader(loader);
 	loader->drop();
 }

@@ -1,5 +1,6 @@
 #include "GltfMeshLoader.h"
 
+#include "GltfClips.h"
 #include "GltfDocument.h"
 #include "GltfNodes.h"
 #include "GltfPrimitive.h"
@@ -85,13 +86,14 @@ public:
 	std::string Problem;
 	std::set<std::string> Notes;
 	std::string Playing; // which of several animations plays, for a report
+	ClipList Clips; // every animation, on the mesh's timeline
 
 private:
 	bool addJoints();
 	bool readSkins();
 	bool addMeshes();
 	bool addPrimitive(PrimitiveData& data, const video::SMaterial& material, int node, int skin);
-	bool addAnimation(const std::string& name);
+	bool addAnimations(const std::string& name);
 	// A position, rotation and scale key of `joint` at `frame`.
 	void addKeys(scene::ISkinnedMesh::SJoint* joint, f32 frame, const NodePose& pose);
 	video::SMaterial materialOf(const tinygltf::Primitive& primitive);
@@ -118,7 +120,7 @@ private:
 bool MeshBuilder::build(const std::string& animation)
 {
 	if (!readNodeTree(Model, Tree, Problem) || !readSkins() || !addJoints() || !addMeshes()
-		|| !addAnimation(animation))
+		|| !addAnimations(animation))
 		return false;
 	for (size_t s = 0; s < Disagreeing.size(); ++s)
 		if (Disagreeing[s])
@@ -384,7 +386,7 @@ bool MeshBuilder::addPrimitive(PrimitiveData& data, const video::SMaterial& mate
 	return true;
 }
 
-bool MeshBuilder::addAnimation(const std::string& name)
+bool MeshBuilder::addAnimations(const std::string& name)
 {
 	if (Model.animations.empty())
 	{
@@ -411,9 +413,6 @@ bool MeshBuilder::addAnimation(const std::string& name)
 	if (names.size() > 1)
 		Playing = "The model \"" + FileName + "\" has " + std::to_string(names.size()) + " animations: " + list
 			+ "; it plays \"" + names[chosen] + "\" (--animation NAME chooses).";
-	for (size_t a = 0; a < names.size(); ++a)
-		if (std::find(names.begin(), names.begin() + long(a), names[a]) != names.begin() + long(a))
-			Notes.insert("another animation named \"" + names[a] + "\" (that name chooses the first)");
 
 	// Every node that is a joint of the mesh is animated: a glTF joint, a
 	// node above one (whose motion moves the joints below it, as glTF's world
@@ -421,23 +420,35 @@ bool MeshBuilder::addAnimation(const std::string& name)
 	std::vector<bool> animated(Joints.size());
 	for (size_t n = 0; n < Joints.size(); ++n)
 		animated[n] = Joints[n] != 0;
-	std::vector<NodeTrack> tracks;
-	if (!sampleAnimation(Model, Model.animations[chosen], animated, Tree.Rest, Reader, tracks, Problem, Notes))
-		return false;
-	if (tracks.empty())
-		Notes.insert("the animation \"" + names[chosen] + "\", which moves no joint");
-	for (const NodeTrack& track : tracks)
-		for (size_t k = 0; k < track.Times.size(); ++k)
-			addKeys(Joints[size_t(track.Node)], track.Times[k] * GltfFramesPerSecond, track.Poses[k]);
-	// The engine loops frames 0 to one before its frame count, which it
-	// rounds down from the last key's frame: one more key, a frame past the
-	// whole frame at or after the last key and holding its pose, lets the
-	// loop reach the last key's time.
-	const auto last = std::max_element(tracks.begin(), tracks.end(),
-		[](const NodeTrack& a, const NodeTrack& b) { return a.Times.back() < b.Times.back(); });
-	if (last != tracks.end())
-		addKeys(Joints[size_t(last->Node)], std::ceil(last->Times.back() * GltfFramesPerSecond) + 1,
-			last->Poses.back());
+	std::vector<SampledClip> sampled;
+	size_t poses = 0;
+	for (size_t a = 0; a < names.size(); ++a)
+	{
+		// A second clip of a name is left out: the name chooses the first.
+		if (std::find(names.begin(), names.begin() + long(a), names[a]) != names.begin() + long(a))
+		{
+			Notes.insert("another animation named \"" + names[a] + "\" (that name chooses the first)");
+			continue;
+		}
+		sampled.push_back({ names[a], {} });
+		if (!sampleAnimation(Model, Model.animations[a], animated, Tree.Rest, Reader, sampled.back().Tracks, Problem,
+				Notes))
+			return false;
+		for (const NodeTrack& track : sampled.back().Tracks)
+			poses += track.Poses.size();
+		if (poses > MaxAnimationPoses)
+		{
+			Problem = "its animations hold more than " + std::to_string(MaxAnimationPoses) + " poses";
+			return false;
+		}
+		if (sampled.back().Tracks.empty())
+			Notes.insert("the animation \"" + names[a] + "\", which moves no joint");
+	}
+	std::vector<std::vector<FrameKey>> nodeKeys;
+	layClips(sampled, Tree.Rest, GltfFramesPerSecond, nodeKeys, Clips);
+	for (size_t n = 0; n < nodeKeys.size(); ++n)
+		for (const FrameKey& key : nodeKeys[n])
+			addKeys(Joints[n], key.Frame, key.Pose);
 	return true;
 }
 
@@ -455,8 +466,9 @@ void MeshBuilder::addKeys(scene::ISkinnedMesh::SJoint* joint, f32 frame, const N
 }
 } // namespace
 
-GltfMeshLoader::GltfMeshLoader(scene::ISceneManager* smgr, const std::string& animation, const GltfReport& report)
-	: SceneManager(smgr), Animation(animation), Report(report)
+GltfMeshLoader::GltfMeshLoader(scene::ISceneManager* smgr, const std::string& animation, const GltfReport& report,
+	const GltfClips& clips)
+	: SceneManager(smgr), Animation(animation), Report(report), ClipsHeard(clips)
 {
 }
 
@@ -505,6 +517,8 @@ scene::IAnimatedMesh* GltfMeshLoader::createMesh(io::IReadFile* file)
 		report(GltfMessage::LeftOut, "The character model \"" + fileName
 			+ "\" has what this program cannot show, which is left out: " + list + ".");
 	}
+	if (ClipsHeard)
+		ClipsHeard(fileName, builder.Clips);
 	return builder.release();
 }
 } // namespace hwskin

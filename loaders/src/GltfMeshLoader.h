@@ -10,8 +10,9 @@
 // JOINTS_1/WEIGHTS_1, of which the four strongest are kept and scaled to
 // sum to 1); meshes without a skin, attached rigidly to their node (turned
 // round where it mirrors them); the base colour and base colour texture of
-// materials, with its sampler's wrap modes, and their alpha modes; and one
-// animation, sampled onto the engine's keyframes (see GltfAnimation.h). Every node that holds a mesh without a skin or a skin's
+// materials, with its sampler's wrap modes, and their alpha modes; and every
+// animation, sampled onto the engine's keyframes (see GltfAnimation.h) and
+// laid one after another on the mesh's timeline (see GltfClips.h). Every node that holds a mesh without a skin or a skin's
 // joint, or lies above one, becomes a joint of the mesh, and animation
 // channels move any of them: an animated node above the joints (an
 // armature, a node between joints) moves them with it, as glTF's world
@@ -41,9 +42,10 @@ class GltfMeshLoader : public irr::scene::IMeshLoader
 {
 public:
 	// `animation` names the animation to play; empty: the model's first;
-	// `report` hears the loader's messages. The scene manager owns the
-	// loader and is not grabbed by it.
-	GltfMeshLoader(irr::scene::ISceneManager* smgr, const std::string& animation, const GltfReport& report);
+	// `report` hears the loader's messages, `clips` each model's clips. The
+	// scene manager owns the loader and is not grabbed by it.
+	GltfMeshLoader(irr::scene::ISceneManager* smgr, const std::string& animation, const GltfReport& report,
+		const GltfClips& clips);
 
 	bool isALoadableFileExtension(const irr::io::path& filename) const override;
 	irr::scene::IAnimatedMesh* createMesh(irr::io::IReadFile* file) override;
@@ -54,6 +56,7 @@ private:
 	irr::scene::ISceneManager* SceneManager;
 	std::string Animation;
 	GltfReport Report;
+	GltfClips ClipsHeard;
 };
 
 // The engine's frames per glTF second: its default animation speed, so that

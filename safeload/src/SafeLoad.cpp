@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <ostream>
 #include <random>
@@ -95,8 +96,10 @@ int copyModelFile(const char* file, const std::string& copy, const std::string& 
 	driver->addExternalImageLoader(textures);
 	textures->drop();
 	scene::ISceneManager* smgr = device->getSceneManager();
+	ClipList clips;
 	registerGltfLoader(smgr, animation,
-		[](GltfMessage, const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); });
+		[](GltfMessage, const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); },
+		[&](const std::string&, const ClipList& heard) { clips = heard; });
 
 	const bool cutShort = isCutShort(device->getFileSystem(), file);
 	if (cutShort)
@@ -119,7 +122,8 @@ int copyModelFile(const char* file, const std::string& copy, const std::string& 
 	else if (model.Meshes.empty())
 		fprintf(stderr, "%sholds no vertices: there is nothing to draw.\n", named.c_str());
 	else if (!writeBytes(copy, copyBytes(model)) || !writeNumbers(copy, numbersAsLoaded(model))
-		|| !writeBytes(materialTypesFile(copy), materialTypes(mesh)))
+		|| !writeBytes(materialTypesFile(copy), materialTypes(mesh))
+		|| (!clips.empty() && !writeBytes(clipsFile(copy), clipsText(clips))))
 		fprintf(stderr, "%scould not be copied for the program to load: cannot write %s.\n", named.c_str(),
 			copy.c_str());
 	else
@@ -276,7 +280,12 @@ std::string cleanCopy(const std::string& file, const std::string& animation, Cop
 	return "";
 }
 
-scene::IAnimatedMesh* loadModel(IrrlichtDevice* device, const io::path& file, std::string* why)
+std::string clipsFile(const std::string& copy)
+{
+	return copy + ".clips";
+}
+
+scene::IAnimatedMesh* loadModel(IrrlichtDevice* device, const io::path& file, std::string* why, ClipList* clips)
 {
 	if (isCutShort(device->getFileSystem(), file))
 	{
@@ -289,6 +298,16 @@ scene::IAnimatedMesh* loadModel(IrrlichtDevice* device, const io::path& file, st
 	{
 		restoreNumbers(mesh, file.c_str());
 		restoreMaterialTypes(mesh, file.c_str());
+	}
+	if (clips)
+	{
+		// A copy's side file is the child's; a file of the program's own has
+		// none, and its one clip is its timeline.
+		std::ifstream in(clipsFile(file.c_str()), std::ios::binary);
+		const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		clips->clear();
+		if (mesh && (text.empty() || !readClips(text, *clips) || clips->empty()))
+			*clips = { wholeTimeline(mesh) };
 	}
 	return mesh;
 }

@@ -52,7 +52,8 @@ const char* const Usage =
 	"quaternions on the CPU; engine.png stays the engine's linear blend, and the\n"
 	"report says how far the two blends are apart (a model whose joints scale or\n"
 	"shear is blended linearly and checked as without the option).\n"
-	"--animation NAME chooses the animation of a glTF model (default: its first).\n"
+	"--animation NAME chooses the animation of a glTF model (default: its first);\n"
+	"F counts the frames of that clip, from 0.\n"
 	"--resize WxH (at most the window's 640x480) then resizes the screen of the same\n"
 	"device to W by H while the character is shown, as a game does when its window\n"
 	"is resized (Direct3D 9 resets its device), draws the pictures again into\n"
@@ -301,13 +302,18 @@ bool drawCharacter(const Check& check, const Picture& picture, f32 progress, Dra
 	return !check.resizes() || drawAfterResizes(device, node, check, hardware && hasJoints, progress, stills, drawn);
 }
 
-// The frames of the model's animation.
-u32 frameCountOf(const std::string& model)
+// The frames of the clip the model plays: the one called `animation`, or
+// its first.
+u32 frameCountOf(const std::string& model, const std::string& animation)
 {
 	IrrlichtDevice* device = createDevice(video::EDT_NULL);
 	device->getLogger()->setLogLevel(ELL_NONE);
-	scene::IAnimatedMesh* mesh = device->getSceneManager()->getMesh(model.c_str());
-	const u32 frames = mesh ? mesh->getFrameCount() : 0;
+	hwskin::ClipList clips;
+	const u32 frames = hwskin::loadModel(device, model.c_str(), 0, &clips) ? [&] {
+		const hwskin::Clip* named = hwskin::findClip(clips, animation);
+		const hwskin::Clip& clip = named ? *named : clips.front();
+		return u32(clip.Last - clip.First + 1);
+	}() : 0;
 	device->drop();
 	return frames;
 }
@@ -403,7 +409,7 @@ int main(int argc, char** argv)
 	check.Out = std::filesystem::absolute(check.Out).string();
 	std::error_code error;
 	std::filesystem::current_path(std::filesystem::path(thisProgram()).parent_path(), error);
-	const u32 frames = frameCountOf(check.Model);
+	const u32 frames = frameCountOf(check.Model, check.Animation);
 	const double lastFrame = frames > 1 ? frames - 1 : 0;
 	if (check.FrameGiven && check.Frame > lastFrame)
 	{

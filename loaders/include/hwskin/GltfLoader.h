@@ -4,6 +4,8 @@
 // (<hwskin/SafeLoad.h>), which registers this loader in its child process.
 #pragma once
 
+#include <hwskin/Clips.h>
+
 #include <irrlicht.h>
 
 #include <functional>
@@ -23,9 +25,15 @@ enum class GltfMessage
 // loader prints nothing itself.
 using GltfReport = std::function<void(GltfMessage kind, const std::string& message)>;
 
+// Hears the clips of each model the loader builds: every animation of the
+// file, named, with its frames on the mesh's timeline (see Clips.h).
+using GltfClips = std::function<void(const std::string& file, const ClipList& clips)>;
+
 // Adds the glTF loader to the scene manager. `animation` names the animation
-// a glTF model plays; empty: its first. `report`, when given, hears what the
-// loader has to say.
+// a glTF model plays (empty: its first): a model without it is refused, and
+// one with several says which plays. The mesh holds every animation, one
+// after another. `report`, when given, hears what the loader has to say;
+// `clips`, each model's clips.
 void registerGltfLoader(irr::scene::ISceneManager* smgr, const std::string& animation = "",
-	const GltfReport& report = GltfReport());
+	const GltfReport& report = GltfReport(), const GltfClips& clips = GltfClips());
 } // namespace hwskin

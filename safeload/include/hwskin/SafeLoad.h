@@ -12,6 +12,8 @@
 // only the child, and the program says what became of the file.
 #pragma once
 
+#include <hwskin/Clips.h>
+
 #include <irrlicht.h>
 
 #include <cstddef>
@@ -77,6 +79,12 @@ std::string cleanCopy(const std::string& file, const std::string& animation, Cop
 // Loads a model file through the device's mesh cache: a clean copy that
 // cleanCopy made (with the numbers its side file keeps exactly), or a file of
 // the program's own. Null when the engine reads no model from it, or, with
-// `why` saying so, when a text .x file is cut short.
-irr::scene::IAnimatedMesh* loadModel(irr::IrrlichtDevice* device, const irr::io::path& file, std::string* why = 0);
+// `why` saying so, when a text .x file is cut short. `clips`, when given,
+// gets the model's clips: a glTF model's animations, or one clip of the whole
+// timeline for a model whose file names none.
+irr::scene::IAnimatedMesh* loadModel(irr::IrrlichtDevice* device, const irr::io::path& file, std::string* why = 0,
+	ClipList* clips = 0);
+
+// The file beside a clean copy that holds its clips.
+std::string clipsFile(const std::string& copy);
 } // namespace hwskin
