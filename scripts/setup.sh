@@ -2,6 +2,7 @@
 # Installs the Debian packages the project needs, only those that are missing.
 #   setup.sh            the Linux build, its tests and tools
 #   setup.sh --windows  also the Windows cross build (MinGW-w64) and Wine
+#   setup.sh --blender  also Blender, which writes the tests' Blender models
 set -euo pipefail
 
 packages=(
@@ -24,6 +25,10 @@ command -v npm >/dev/null || packages+=(nodejs npm)
 if [ "${1:-}" = --windows ]; then
   # dpkg-dev unpacks the engine's source package; zip packs the result.
   packages+=(mingw-w64 g++-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev zip wine wine64)
+fi
+if [ "${1:-}" = --blender ]; then
+  # Blender's glTF exporter needs NumPy.
+  packages+=(blender python3-numpy)
 fi
 
 missing=()

@@ -358,6 +358,34 @@ TEST_F(LoaderTest, EveryAnimationIsAClipOfItsOwnFrames)
 	node->remove();
 }
 
+// A file Blender wrote with three actions (tools/blender/walker.py): each is
+// a clip, named and in the file's order, as long as its keys, as tinygltf
+// reads them, last.
+TEST_F(LoaderTest, EveryActionBlenderWroteIsAClip)
+{
+	const char* source = getenv("DEMO_SOURCE_DIR");
+	ASSERT_TRUE(source);
+	const fs::path file = fs::path(source) / "tools" / "blender" / "walker.glb";
+	ASSERT_TRUE(load(file));
+	std::ifstream in(file, std::ios::binary);
+	const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	tinygltf::Model model;
+	std::string problem;
+	std::vector<std::string> notes;
+	ASSERT_TRUE(hwskin::readGltfDocument(file.string(), bytes, model, problem, notes)) << problem;
+	ASSERT_EQ(3u, model.animations.size());
+	ASSERT_EQ(model.animations.size(), Clips.size());
+	for (size_t a = 0; a < Clips.size(); ++a)
+	{
+		double last = 0;
+		for (const tinygltf::AnimationSampler& sampler : model.animations[a].samplers)
+			last = std::max(last, model.accessors[size_t(sampler.input)].maxValues.at(0));
+		EXPECT_EQ(model.animations[a].name, Clips[a].Name);
+		EXPECT_EQ(s32(std::ceil(last * 25 - 1e-4)), Clips[a].Last - Clips[a].First) << Clips[a].Name;
+		EXPECT_EQ(a == 0 ? 0 : Clips[a - 1].Last + 1, Clips[a].First) << Clips[a].Name;
+	}
+}
+
 // The engine loops a clip's frames, to its last frame, a whole one: the loop
 // must still reach the last key's time and pose, wherever it falls between
 // frames and however short the clip, and end within a frame of it.

@@ -120,12 +120,22 @@ TEST(GltfSkinCheck, HardwareMatchesTheEngineAndTheAnimationIsChosenByName)
 	const Ended jump = runIn(directory.path(), "skincheck", "two.glb --animation Jump --out jump");
 	EXPECT_EQ(0, jump.ExitCode) << jump.Output;
 	EXPECT_TRUE(contains(jump.Output, "has 2 animations: \"Wave\", \"Jump\"; it plays \"Jump\"")) << jump.Output;
-	const Ended wave = runIn(directory.path(), "skincheck", "two.glb --out wave");
+	const Ended wave = runIn(directory.path(), "skincheck", "two.glb --animation Wave --out wave");
 	EXPECT_TRUE(contains(wave.Output, "it plays \"Wave\"")) << wave.Output;
 	video::IImage* jumping = loadImage(directory.file("jump/engine.png").string());
 	video::IImage* waving = loadImage(directory.file("wave/engine.png").string());
 	ASSERT_TRUE(jumping && waving);
 	EXPECT_GT(differingFraction(jumping, waving, 24), 0.001) << "two animations, two poses";
+	// Without --animation, every clip, each in a folder of its own.
+	const Ended both = runIn(directory.path(), "skincheck", "two.glb --out both");
+	EXPECT_EQ(0, both.ExitCode) << both.Output;
+	for (const char* clip : { "Wave", "Jump" })
+	{
+		video::IImage* alone = loadImage((fs::path(directory.path()) / "both" / clip / "engine.png").string());
+		ASSERT_TRUE(alone) << clip;
+		EXPECT_EQ(0., differingFraction(alone, *clip == 'W' ? waving : jumping, 0)) << clip;
+		alone->drop();
+	}
 	// The same model written with Jump alone, by hand: Jump, played from its
 	// frames after Wave's, draws as that file draws it, in both skinnings.
 	hand::Files jumpAlone = hand::twoJointModel();
@@ -154,6 +164,52 @@ TEST(GltfSkinCheck, HardwareMatchesTheEngineAndTheAnimationIsChosenByName)
 	EXPECT_TRUE(contains(unknown.Output, "two.glb\" cannot be loaded as glTF: it has no animation \"Run\" (it has "
 		"\"Wave\", \"Jump\")")) << unknown.Output;
 	EXPECT_FALSE(fs::exists(directory.file("run")));
+}
+
+// A character Blender wrote with three actions (tools/blender/walker.py):
+// skincheck checks every clip in turn, hardware against the engine, each a
+// pose of its own; and Wave, the last clip on the timeline, draws as the
+// file Blender wrote with Wave alone.
+TEST(GltfSkinCheck, ChecksEveryClipOfACharacterBlenderWrote)
+{
+	const char* source = getenv("DEMO_SOURCE_DIR");
+	ASSERT_TRUE(source);
+	const fs::path blender = fs::path(source) / "tools" / "blender";
+	TemporaryDirectory directory;
+	const std::string out = directory.file("clips").string();
+	const Ended every = runIn(directory.path(), "skincheck", (blender / "walker.glb").string() + " --out " + out);
+	EXPECT_EQ(0, every.ExitCode) << every.Output;
+	const char* const clips[] = { "Idle", "Walk", "Wave" }; // Blender's order
+	std::vector<video::IImage*> engine;
+	for (const char* clip : clips)
+	{
+		EXPECT_TRUE(contains(every.Output, "Clip: " + std::string(clip) + "\n")) << every.Output;
+		engine.push_back(loadImage((fs::path(out) / clip / "engine.png").string()));
+		ASSERT_TRUE(engine.back()) << clip;
+	}
+	size_t agreeing = 0;
+	const std::string agrees = "hardware skinning draws it as the engine does.";
+	for (size_t at = every.Output.find(agrees); at != std::string::npos; at = every.Output.find(agrees, at + 1))
+		++agreeing;
+	EXPECT_EQ(3u, agreeing) << every.Output;
+	for (size_t a = 0; a < 3; ++a)
+		for (size_t b = a + 1; b < 3; ++b)
+			EXPECT_GT(differingFraction(engine[a], engine[b], 24), 0.001) << clips[a] << " and " << clips[b];
+
+	const std::string alone = directory.file("alone").string();
+	const Ended wave = runIn(directory.path(), "skincheck", (blender / "walker-wave.glb").string() + " --out " + alone);
+	EXPECT_EQ(0, wave.ExitCode) << wave.Output;
+	for (const char* picture : { "engine.png", "hardware.png" })
+	{
+		video::IImage* played = loadImage((fs::path(out) / "Wave" / picture).string());
+		video::IImage* reference = loadImage((fs::path(alone) / picture).string());
+		ASSERT_TRUE(played && reference) << picture;
+		EXPECT_LT(differingFraction(played, reference, 24), 1e-4) << picture;
+		played->drop();
+		reference->drop();
+	}
+	for (video::IImage* image : engine)
+		image->drop();
 }
 
 // A glTF figure blended by its vertices' alpha (its lower half fades) keeps

@@ -21,6 +21,7 @@
 #include "SkinningReference.h"
 #include "StillFrame.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -52,8 +53,9 @@ const char* const Usage =
 	"quaternions on the CPU; engine.png stays the engine's linear blend, and the\n"
 	"report says how far the two blends are apart (a model whose joints scale or\n"
 	"shear is blended linearly and checked as without the option).\n"
-	"--animation NAME chooses the animation of a glTF model (default: its first);\n"
-	"F counts the frames of that clip, from 0.\n"
+	"--animation NAME checks only the clip so named of a glTF model; without it a\n"
+	"model of several clips has each checked in turn, its pictures in DIR/CLIP/,\n"
+	"and the exit code is the worst. F counts the frames of a clip, from 0.\n"
 	"--resize WxH (at most the window's 640x480) then resizes the screen of the same\n"
 	"device to W by H while the character is shown, as a game does when its window\n"
 	"is resized (Direct3D 9 resets its device), draws the pictures again into\n"
@@ -302,20 +304,27 @@ bool drawCharacter(const Check& check, const Picture& picture, f32 progress, Dra
 	return !check.resizes() || drawAfterResizes(device, node, check, hardware && hasJoints, progress, stills, drawn);
 }
 
-// The frames of the clip the model plays: the one called `animation`, or
-// its first.
-u32 frameCountOf(const std::string& model, const std::string& animation)
+// The model's clips (one, its whole timeline, for a model whose file names
+// none); empty when it cannot be loaded.
+hwskin::ClipList clipsOf(const std::string& model)
 {
 	IrrlichtDevice* device = createDevice(video::EDT_NULL);
 	device->getLogger()->setLogLevel(ELL_NONE);
 	hwskin::ClipList clips;
-	const u32 frames = hwskin::loadModel(device, model.c_str(), 0, &clips) ? [&] {
-		const hwskin::Clip* named = hwskin::findClip(clips, animation);
-		const hwskin::Clip& clip = named ? *named : clips.front();
-		return u32(clip.Last - clip.First + 1);
-	}() : 0;
+	hwskin::loadModel(device, model.c_str(), 0, &clips);
 	device->drop();
-	return frames;
+	return clips;
+}
+
+// A folder name for a clip's pictures: its name, with what a file name
+// should not hold replaced by "_".
+std::string folderFor(const std::string& clip)
+{
+	std::string folder = clip.empty() ? "clip" : clip;
+	for (char& c : folder)
+		if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+			c = '_';
+	return folder;
 }
 
 // "png", or "bmp" where the engine was built without its PNG writer.
@@ -380,37 +389,11 @@ bool reportResize(const Check& check, const Stills& stills, const Drawn& drawn, 
 }
 } // namespace
 
-int main(int argc, char** argv)
+// Checks the clip `check.Animation` names (the model's first when none):
+// its pictures in check.Out; the exit code.
+int checkClip(const Check& check, const std::string& named, const hwskin::Clip& clip)
 {
-	hwskin::keepHeapResident();
-	const int probed = hwskin::runProbeIfAsked(argc, argv);
-	if (probed >= 0)
-		return probed;
-	Check check;
-	if (!readArguments(argc, argv, check))
-	{
-		std::cerr << Usage;
-		return 2;
-	}
-	if (check.DriverKey == '1' && !IrrlichtDevice::isDriverSupported(video::EDT_DIRECT3D9))
-	{
-		std::cerr << "skincheck: Direct3D 9 is not available: this build of the engine has no Direct3D 9 driver.\n";
-		return 2;
-	}
-	// The model's clean copy is loaded in place of the file.
-	const std::string named = check.Model;
-	hwskin::CopyFolder copies;
-	check.Model = hwskin::cleanCopy(named, check.Animation, copies, std::cerr);
-	if (check.Model.empty())
-		return 2;
-	check.ModelName = std::filesystem::absolute(named).string();
-	// The vertex programs stand beside the program: run there, with the
-	// pictures where the user named them.
-	check.Out = std::filesystem::absolute(check.Out).string();
-	std::error_code error;
-	std::filesystem::current_path(std::filesystem::path(thisProgram()).parent_path(), error);
-	const u32 frames = frameCountOf(check.Model, check.Animation);
-	const double lastFrame = frames > 1 ? frames - 1 : 0;
+	const double lastFrame = clip.Last - clip.First;
 	if (check.FrameGiven && check.Frame > lastFrame)
 	{
 		std::cerr << "skincheck: frame " << check.Frame << " is beyond the animation of \"" << named
@@ -489,6 +472,61 @@ int main(int argc, char** argv)
 			exitCode = 1;
 		if (!written)
 			exitCode = 2;
+		std::cout << std::defaultfloat << std::setprecision(6);
 	}
 	return exitCode;
 }
+
+int main(int argc, char** argv)
+{
+	hwskin::keepHeapResident();
+	const int probed = hwskin::runProbeIfAsked(argc, argv);
+	if (probed >= 0)
+		return probed;
+	Check check;
+	if (!readArguments(argc, argv, check))
+	{
+		std::cerr << Usage;
+		return 2;
+	}
+	if (check.DriverKey == '1' && !IrrlichtDevice::isDriverSupported(video::EDT_DIRECT3D9))
+	{
+		std::cerr << "skincheck: Direct3D 9 is not available: this build of the engine has no Direct3D 9 driver.\n";
+		return 2;
+	}
+	// The model's clean copy is loaded in place of the file.
+	const std::string named = check.Model;
+	hwskin::CopyFolder copies;
+	check.Model = hwskin::cleanCopy(named, check.Animation, copies, std::cerr);
+	if (check.Model.empty())
+		return 2;
+	check.ModelName = std::filesystem::absolute(named).string();
+	// The vertex programs stand beside the program: run there, with the
+	// pictures where the user named them.
+	check.Out = std::filesystem::absolute(check.Out).string();
+	std::error_code error;
+	std::filesystem::current_path(std::filesystem::path(thisProgram()).parent_path(), error);
+	const hwskin::ClipList clips = clipsOf(check.Model);
+	if (clips.empty())
+	{
+		std::cerr << "skincheck: the copy of \"" << named << "\" could not be loaded.\n";
+		return 2;
+	}
+	// The clip --animation names, or every clip of the model in turn, each
+	// with its pictures in a folder of its own.
+	const hwskin::Clip* chosen = hwskin::findClip(clips, check.Animation);
+	if (chosen || clips.size() == 1)
+		return checkClip(check, named, chosen ? *chosen : clips.front());
+	int exitCode = 0;
+	for (const hwskin::Clip& clip : clips)
+	{
+		Check one = check;
+		one.Animation = clip.Name;
+		one.Out = check.Out + "/" + folderFor(clip.Name);
+		std::cout << "Clip: " << clip.Name << "\n";
+		exitCode = std::max(exitCode, checkClip(one, named, clip));
+		std::cout << "\n";
+	}
+	return exitCode;
+}
+
