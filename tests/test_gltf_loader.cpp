@@ -11,6 +11,7 @@
 #include <hwskin/GltfLoader.h>
 #include "support/Console.h"
 #include "support/HandGltf.h"
+#include "support/HandPoses.h"
 #include "support/TemporaryDirectory.h"
 
 #include <nlohmann/json.hpp>
@@ -90,73 +91,16 @@ f32 frameIn(const hwskin::ClipList& clips, const std::string& name, float second
 	return clip ? std::min(f32(clip->First) + seconds * 25.f, f32(clip->Last)) : std::nanf("");
 }
 
-hand::Vector lerp(const hand::Vector& a, const hand::Vector& b, float s)
-{
-	return { a[0] + s * (b[0] - a[0]), a[1] + s * (b[1] - a[1]), a[2] + s * (b[2] - a[2]) };
-}
+using hand::inEngine;
+using hand::lerp;
+using hand::skinnedPosition;
+using hand::slerp;
+using hand::specifiedPosition;
 
-// glTF's spherical linear interpolation of unit quaternions.
-hand::Quaternion slerp(const hand::Quaternion& a, const hand::Quaternion& b, float s)
-{
-	const float dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
-	const float angle = std::acos(std::fabs(dot));
-	const float sign = dot < 0 ? -1.f : 1.f;
-	const float wa = std::sin((1 - s) * angle) / std::sin(angle), wb = sign * std::sin(s * angle) / std::sin(angle);
-	return { wa * a[0] + wb * b[0], wa * a[1] + wb * b[1], wa * a[2] + wb * b[2], wa * a[3] + wb * b[3] };
-}
-
-// The joints' global transforms (Hips, Arm) at time t of an animation, from
-// the animated local ones.
+// The joints' global transforms (Hips, Arm) at time t of an animation.
 std::array<hand::Matrix, 2> specifiedGlobals(const std::string& animation, float t)
 {
-	const hand::Quaternion none = { 0, 0, 0, 1 };
-	hand::Vector hips = hand::HipsTranslation, spacer = hand::SpacerTranslation;
-	hand::Quaternion arm = none;
-	if (animation == "Wave")
-	{
-		hips = t < 1 ? hand::HipsTranslation : hand::WaveHipsEnd;                 // STEP
-		arm = slerp(none, hand::WaveArmEnd, std::min(t, 1.f));                     // LINEAR
-		spacer = lerp(hand::SpacerTranslation, hand::WaveSpacerEnd, std::min(t, 1.f)); // LINEAR
-	}
-	else
-	{
-		// CUBICSPLINE with one interval of 1 s: the Hermite basis.
-		const float s = t, s2 = s * s, s3 = s2 * s;
-		for (size_t i = 0; i < 3; ++i)
-			hips[i] = (2 * s3 - 3 * s2 + 1) * hand::HipsTranslation[i] + (s3 - 2 * s2 + s) * hand::JumpOutTangent[i]
-				+ (-2 * s3 + 3 * s2) * hand::HipsTranslation[i] + (s3 - s2) * hand::JumpInTangent[i];
-	}
-	// The spacer is not a joint, but its motion moves the arm below it.
-	const hand::Matrix hipsGlobal = hand::transform(hips, none);
-	const hand::Matrix armGlobal = hand::multiply(hand::multiply(hipsGlobal,
-		hand::transform(spacer, hand::SpacerRotation)), hand::transform(hand::ArmTranslation, arm));
-	return { hipsGlobal, armGlobal };
-}
-
-// Where glTF's formulas put a vertex at time t of an animation: each
-// vertex moved by sum(weight * global * inverse bind matrix); the skinned
-// node's own transform plays no part.
-hand::Vector skinnedPosition(int vertex, const std::array<hand::Matrix, 2>& globals)
-{
-	hand::Vector sum = { 0, 0, 0 };
-	for (const std::pair<int, float>& pull : hand::Pulls[vertex])
-	{
-		const hand::Vector moved = hand::transformPoint(
-			hand::multiply(globals[pull.first], hand::inverseBindMatrix(pull.first)), hand::Positions[vertex]);
-		sum = lerp(sum, { sum[0] + moved[0], sum[1] + moved[1], sum[2] + moved[2] }, pull.second);
-	}
-	return sum;
-}
-
-hand::Vector specifiedPosition(int vertex, const std::string& animation, float t)
-{
-	return skinnedPosition(vertex, specifiedGlobals(animation, t));
-}
-
-// A point seen in the engine's space: z mirrored.
-core::vector3df inEngine(const hand::Vector& p)
-{
-	return core::vector3df(p[0], p[1], -p[2]);
+	return hand::globalsOf(hand::specifiedLocals(animation, t));
 }
 
 void replace(std::string& text, const std::string& from, const std::string& to)

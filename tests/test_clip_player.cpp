@@ -1,0 +1,231 @@
+// The clip player: a clip it plays poses the character as glTF's formulas
+// do, from the clip's frames on the mesh's timeline; a fade starts at the
+// old clip's pose, ends at the new one's and halfway puts every joint at
+// the halfway translation and rotation; a clip played once ends and holds;
+// a name the model lacks changes nothing. Hardware skinning draws a fading
+// character as the engine's skinning does.
+
+#include "BackBuffer.h"
+#include "support/HandPoses.h"
+#include "support/Pictures.h"
+#include "support/TemporaryDirectory.h"
+
+#include <hwskin/ClipPlayer.h>
+#include <hwskin/GltfLoader.h>
+#include <hwskin/Skinning.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace irr;
+namespace fs = std::filesystem;
+
+namespace
+{
+// The hand-made model (two clips: Wave, then Jump) on a node with a player,
+// on a device without a window.
+class ClipPlayerTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		Device = createDevice(video::EDT_NULL);
+		Device->getLogger()->setLogLevel(ELL_NONE);
+		hand::writeTwoJointModel(Directory.path(), "two");
+		hwskin::registerGltfLoader(Device->getSceneManager(), "", hwskin::GltfReport(),
+			[&](const std::string&, const hwskin::ClipList& clips) { Clips = clips; });
+		scene::IAnimatedMesh* mesh = Device->getSceneManager()->getMesh(Directory.file("two.gltf").string().c_str());
+		ASSERT_TRUE(mesh);
+		ASSERT_EQ(2u, Clips.size());
+		Node = Device->getSceneManager()->addAnimatedMeshSceneNode(mesh);
+		Player = hwskin::addClipPlayer(Node, Clips);
+	}
+	void TearDown() override { Device->drop(); }
+
+	// Animates the node at `ms` (the player poses its joints) and then again
+	// at the same time, when the node's mesh is posed and skinned from them.
+	void animateAt(u32 ms)
+	{
+		Node->OnAnimate(ms);
+		Node->OnAnimate(ms);
+	}
+
+	// Every vertex of the mesh is where `expected` puts it.
+	void expectPose(const std::array<hand::Matrix, 2>& expected, f32 tolerance, const std::string& what)
+	{
+		scene::IMeshBuffer* buffer = Node->getMesh()->getMeshBuffer(0);
+		for (u32 v = 0; v < buffer->getVertexCount(); ++v)
+		{
+			const core::vector3df drawn = buffer->getPosition(v);
+			EXPECT_TRUE(hand::inEngine(hand::skinnedPosition(int(v), expected)).equals(drawn, tolerance))
+				<< what << ", vertex " << v << ": " << drawn.X << " " << drawn.Y << " " << drawn.Z;
+		}
+	}
+
+	std::array<hand::Matrix, 2> specified(const std::string& clip, float seconds)
+	{
+		return hand::globalsOf(hand::specifiedLocals(clip, seconds));
+	}
+
+	IrrlichtDevice* Device = 0;
+	TemporaryDirectory Directory;
+	hwskin::ClipList Clips;
+	scene::IAnimatedMeshSceneNode* Node = 0;
+	hwskin::ClipPlayer* Player = 0;
+};
+} // namespace
+
+// Jump, the second clip, from its own frames, looped: Wave's joints that Jump
+// does not move stand at their own pose. (Jump's cubic spline is sampled:
+// between samples it is followed within a few thousandths.)
+TEST_F(ClipPlayerTest, PlaysAClipAsGltfsFormulasPoseIt)
+{
+	ASSERT_EQ(hwskin::PlayResult::Playing, Player->play("Jump"));
+	for (const u32 ms : { 0u, 300u, 500u, 1300u, 2750u })
+	{
+		animateAt(ms);
+		const float seconds = std::fmod(ms / 1000.f, 1.f);
+		EXPECT_NEAR(seconds, Player->time(), 1e-4f) << ms << " ms";
+		expectPose(specified("Jump", seconds), 5e-3f, std::to_string(ms) + " ms");
+	}
+	EXPECT_EQ("Jump", Player->clip()->Name);
+	EXPECT_FALSE(Player->ended());
+}
+
+// Wave for 0.4 s, then a fade of 0.5 s into Jump, during which Wave plays on.
+TEST_F(ClipPlayerTest, AFadeGoesFromTheOldClipsPoseToTheNewOnesAlongTheShortestRotation)
+{
+	Player->play("Wave");
+	animateAt(0);
+	animateAt(400);
+	ASSERT_EQ(hwskin::PlayResult::Playing, Player->play("Jump", 0.5f));
+	const struct
+	{
+		u32 Ms;
+		float Weight; // Jump's share
+	} steps[] = { { 400, 0.f }, { 525, 0.25f }, { 650, 0.5f }, { 900, 1.f }, { 1000, 1.f } };
+	for (const auto& step : steps)
+	{
+		animateAt(step.Ms);
+		const float since = (step.Ms - 400) / 1000.f;
+		const hand::Locals wave = hand::specifiedLocals("Wave", 0.4f + since);
+		const hand::Locals jump = hand::specifiedLocals("Jump", since);
+		expectPose(hand::globalsOf(hand::blend(wave, jump, step.Weight)), 5e-3f,
+			std::to_string(step.Ms) + " ms, Jump's share " + std::to_string(step.Weight));
+	}
+}
+
+// A clip played once stops at its last frame and says so; played again, or
+// another, it plays on.
+TEST_F(ClipPlayerTest, AClipPlayedOnceEndsAndHoldsItsLastPose)
+{
+	Player->play("Wave", 0.f, false);
+	animateAt(0);
+	animateAt(600);
+	EXPECT_FALSE(Player->ended());
+	for (const u32 ms : { 1200u, 2500u })
+	{
+		animateAt(ms);
+		EXPECT_TRUE(Player->ended()) << ms << " ms";
+		EXPECT_FLOAT_EQ(1.f, Player->time()) << ms << " ms";
+		expectPose(specified("Wave", 1.f), 1e-4f, std::to_string(ms) + " ms");
+	}
+	Player->play("Jump");
+	animateAt(2800);
+	EXPECT_FALSE(Player->ended());
+	expectPose(specified("Jump", 0.3f), 5e-3f, "Jump after the end");
+}
+
+// A name the model does not have is refused, and the clip playing plays on;
+// the speed scales the clip's time.
+TEST_F(ClipPlayerTest, AnUnknownClipIsRefusedAndTheNodePlaysOn)
+{
+	Player->play("Wave");
+	animateAt(0);
+	animateAt(300);
+	EXPECT_EQ(hwskin::PlayResult::UnknownClip, Player->play("Run", 0.2f));
+	EXPECT_EQ("Wave", Player->clip()->Name);
+	Player->setSpeed(0.5f);
+	animateAt(700);
+	EXPECT_NEAR(0.5f, Player->time(), 1e-4f);
+	expectPose(specified("Wave", 0.5f), 1e-4f, "Wave at half speed");
+}
+
+namespace
+{
+// The character Blender wrote with three clips, fading from Walk into Wave
+// halfway, drawn by OpenGL with hardware skinning or the engine's; null
+// without a display.
+video::IImage* drawFadingWalker(bool hardware)
+{
+	SIrrlichtCreationParameters parameters;
+	parameters.DriverType = video::EDT_OPENGL;
+	parameters.WindowSize = core::dimension2du(320, 240);
+	parameters.LoggingLevel = ELL_NONE;
+	IrrlichtDevice* device = createDeviceEx(parameters);
+	if (!device)
+		return 0;
+	scene::ISceneManager* smgr = device->getSceneManager();
+	hwskin::ClipList clips;
+	hwskin::registerGltfLoader(smgr, "", hwskin::GltfReport(),
+		[&](const std::string&, const hwskin::ClipList& heard) { clips = heard; });
+	const char* source = getenv("DEMO_SOURCE_DIR");
+	scene::IAnimatedMesh* mesh =
+		source ? smgr->getMesh((fs::path(source) / "tools" / "blender" / "walker.glb").string().c_str()) : 0;
+	EXPECT_TRUE(mesh);
+	video::IImage* frame = 0;
+	if (mesh)
+	{
+		const core::aabbox3df box = mesh->getBoundingBox();
+		scene::IAnimatedMeshSceneNode* node = smgr->addAnimatedMeshSceneNode(mesh);
+		node->setMaterialFlag(video::EMF_LIGHTING, false);
+		// The frames follow each other within milliseconds: the pose is read
+		// for each, not at most every 17 ms.
+		hwskin::SkinningOptions options;
+		options.UpdateInterval = 0;
+		hwskin::Skinning* skinning = hwskin::createSkinning(device, options);
+		if (hardware)
+		{
+			EXPECT_TRUE(skinning->attach(node).hardware());
+		}
+		hwskin::ClipPlayer* player = hwskin::addClipPlayer(node, clips);
+		const f32 height = box.getExtent().Y;
+		smgr->addCameraSceneNode(0, box.getCenter() + core::vector3df(0.9f, 0.5f, -1.8f) * height, box.getCenter());
+		video::IVideoDriver* driver = device->getVideoDriver();
+		device->getTimer()->stop();
+		const auto drawAt = [&](u32 ms, bool keep) {
+			device->getTimer()->setTime(ms);
+			driver->beginScene(true, true, video::SColor(255, 20, 30, 60));
+			smgr->drawAll();
+			if (keep)
+				frame = readBackBuffer(driver);
+			driver->endScene();
+		};
+		EXPECT_EQ(hwskin::PlayResult::Playing, player->play("Walk"));
+		drawAt(1, false);
+		drawAt(301, false);
+		EXPECT_EQ(hwskin::PlayResult::Playing, player->play("Wave", 0.4f));
+		drawAt(501, true);
+		skinning->drop();
+	}
+	device->closeDevice();
+	device->run();
+	device->drop();
+	return frame;
+}
+} // namespace
+
+TEST(ClipPlayerPictures, HardwareSkinningDrawsAFadeAsTheEngineDoes)
+{
+	video::IImage* engine = drawFadingWalker(false);
+	video::IImage* hardware = drawFadingWalker(true);
+	ASSERT_TRUE(engine && hardware) << "no OpenGL display";
+	keepPicture(engine, "clip-fade-engine");
+	keepPicture(hardware, "clip-fade-hardware");
+	EXPECT_GT(fractionNotColour(engine, video::SColor(255, 20, 30, 60), 8), 0.02) << "the character is in the picture";
+	EXPECT_LT(differingFraction(engine, hardware, 24), 0.001);
+	engine->drop();
+	hardware->drop();
+}
