@@ -1,9 +1,11 @@
 // The clip player: a clip it plays poses the character as glTF's formulas
 // do, from the clip's frames on the mesh's timeline; a fade starts at the
 // old clip's pose, ends at the new one's and halfway puts every joint at
-// the halfway translation and rotation; a clip played once ends and holds;
-// a name the model lacks changes nothing. Hardware skinning draws a fading
-// character as the engine's skinning does.
+// the halfway translation and rotation; a blend and a layer pose the joints
+// as the same weights of glTF's poses do, and clips of different lengths
+// blend in step; a clip played once ends and holds; a name the model lacks,
+// or weights of nothing, say so. Hardware skinning draws a fading character
+// as the engine's skinning does.
 
 #include "BackBuffer.h"
 #include "support/HandPoses.h"
@@ -153,6 +155,70 @@ TEST_F(ClipPlayerTest, AnUnknownClipIsRefusedAndTheNodePlaysOn)
 	expectPose(specified("Wave", 0.5f), 1e-4f, "Wave at half speed");
 }
 
+// Two clips blended by weight, against the same weights of glTF's poses:
+// translations linearly, rotations by slerp.
+TEST_F(ClipPlayerTest, ABlendPosesEveryJointBetweenItsClipsByWeight)
+{
+	const struct
+	{
+		float Wave, Jump;
+	} weights[] = { { 1, 1 }, { 1, 3 }, { 0.2f, 0 } };
+	u32 ms = 0;
+	for (const auto& w : weights)
+	{
+		// A blend of other clips than those playing starts at their start.
+		Player->play("Wave");
+		animateAt(ms);
+		ASSERT_EQ(hwskin::PlayResult::Playing, Player->blend({ { "Wave", w.Wave }, { "Jump", w.Jump } }));
+		const u32 start = ms;
+		for (; ms < start + 700; ms += 350)
+		{
+			animateAt(ms);
+			const float t = (ms - start) / 1000.f, share = w.Jump / (w.Wave + w.Jump);
+			expectPose(hand::globalsOf(hand::blend(hand::specifiedLocals("Wave", t), hand::specifiedLocals("Jump", t),
+				share)), 5e-3f, "Jump's share " + std::to_string(share) + " at " + std::to_string(t) + " s");
+		}
+	}
+}
+
+// Weights that add to nothing keep the bind pose, and say so.
+TEST_F(ClipPlayerTest, ABlendOfNoWeightShowsTheBindPose)
+{
+	Player->play("Wave");
+	animateAt(0);
+	animateAt(500);
+	EXPECT_EQ(hwskin::PlayResult::NoWeight, Player->blend({ { "Wave", 0 }, { "Jump", 0 } }));
+	animateAt(700);
+	expectPose(hand::globalsOf({ hand::HipsTranslation, hand::SpacerTranslation, { 0, 0, 0, 1 } }), 1e-4f,
+		"the bind pose");
+	EXPECT_EQ(hwskin::PlayResult::UnknownClip, Player->blend({ { "Wave", 1 }, { "Run", 1 } }));
+}
+
+// Wave on the arm over Jump: the arm's rotation Wave's (by the layer's
+// weight), the rest Jump's; a joint the model lacks is refused.
+TEST_F(ClipPlayerTest, ALayerPlaysItsClipOnTheJointsBelowItsJoint)
+{
+	EXPECT_EQ(hwskin::PlayResult::UnknownJoint, Player->layer("Wave", "Tail", 1));
+	u32 start = 0;
+	for (const float weight : { 1.f, 0.5f })
+	{
+		// Both clips from their start: a layer of weight 0 ends the one before.
+		animateAt(start);
+		Player->play("Jump");
+		Player->layer("Wave", "Arm", 0);
+		ASSERT_EQ(hwskin::PlayResult::Playing, Player->layer("Wave", "Arm", weight));
+		for (const u32 ms : { 0u, 300u, 600u })
+		{
+			animateAt(start + ms);
+			const float t = ms / 1000.f;
+			hand::Locals expected = hand::specifiedLocals("Jump", t);
+			expected.Arm = hand::slerp(expected.Arm, hand::specifiedLocals("Wave", t).Arm, weight);
+			expectPose(hand::globalsOf(expected), 5e-3f, "weight " + std::to_string(weight) + " at " + std::to_string(t));
+		}
+		start += 1000;
+	}
+}
+
 namespace
 {
 // The character Blender wrote with three clips, fading from Walk into Wave
@@ -228,4 +294,45 @@ TEST(ClipPlayerPictures, HardwareSkinningDrawsAFadeAsTheEngineDoes)
 	EXPECT_LT(differingFraction(engine, hardware, 24), 0.001);
 	engine->drop();
 	hardware->drop();
+}
+
+// Walk and Wave, of different lengths, blended: each at the same share of
+// its length, which moves by the seconds over the weighted mean length; new
+// weights for the same clips keep the phase.
+TEST(ClipPlayerPhases, ClipsOfDifferentLengthsBlendedKeepInStep)
+{
+	IrrlichtDevice* device = createDevice(video::EDT_NULL);
+	device->getLogger()->setLogLevel(ELL_NONE);
+	scene::ISceneManager* smgr = device->getSceneManager();
+	hwskin::ClipList clips;
+	hwskin::registerGltfLoader(smgr, "", hwskin::GltfReport(),
+		[&](const std::string&, const hwskin::ClipList& heard) { clips = heard; });
+	const char* source = getenv("DEMO_SOURCE_DIR");
+	ASSERT_TRUE(source);
+	scene::IAnimatedMesh* mesh = smgr->getMesh((fs::path(source) / "tools" / "blender" / "walker.glb").string().c_str());
+	ASSERT_TRUE(mesh);
+	const hwskin::Clip* walk = hwskin::findClip(clips, "Walk");
+	const hwskin::Clip* wave = hwskin::findClip(clips, "Wave");
+	ASSERT_TRUE(walk && wave);
+	const float walkLength = (walk->Last - walk->First) / walk->FramesPerSecond;
+	const float waveLength = (wave->Last - wave->First) / wave->FramesPerSecond;
+	ASSERT_GT(std::fabs(walkLength - waveLength), 0.1f);
+
+	scene::IAnimatedMeshSceneNode* node = smgr->addAnimatedMeshSceneNode(mesh);
+	hwskin::ClipPlayer* player = hwskin::addClipPlayer(node, clips);
+	ASSERT_EQ(hwskin::PlayResult::Playing, player->blend({ { "Walk", 1 }, { "Wave", 1 } }));
+	node->OnAnimate(1);
+	node->OnAnimate(401);
+	float phase = 0.4f / (0.5f * walkLength + 0.5f * waveLength);
+	EXPECT_NEAR(phase, player->timeOf("Walk") / walkLength, 1e-4f);
+	EXPECT_NEAR(phase, player->timeOf("Wave") / waveLength, 1e-4f);
+	EXPECT_EQ(-1.f, player->timeOf("Idle"));
+
+	ASSERT_EQ(hwskin::PlayResult::Playing, player->blend({ { "Walk", 1 }, { "Wave", 3 } }));
+	EXPECT_NEAR(phase, player->timeOf("Walk") / walkLength, 1e-4f) << "the phase goes on";
+	node->OnAnimate(601);
+	phase = std::fmod(phase + 0.2f / (0.25f * walkLength + 0.75f * waveLength), 1.f);
+	EXPECT_NEAR(phase, player->timeOf("Walk") / walkLength, 1e-4f);
+	EXPECT_NEAR(phase, player->timeOf("Wave") / waveLength, 1e-4f);
+	device->drop();
 }

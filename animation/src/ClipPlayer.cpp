@@ -1,8 +1,8 @@
 #include <hwskin/ClipPlayer.h>
 
-#include "JointPoses.h"
+#include "Motion.h"
 
-#include <cmath>
+#include <algorithm>
 
 using namespace irr;
 
@@ -10,58 +10,144 @@ namespace hwskin
 {
 namespace
 {
-// A clip at a time.
-struct Track
+// A fade from what played into what plays: the old motion plays on while it
+// fades out.
+struct Fade
 {
-	size_t Clip = 0;
-	f32 Seconds = 0;
-	bool Loop = true;
-	bool Ended = false;
+	Motion From;
+	f32 Seconds = 0, Done = 0; // none when Seconds is 0
+
+	bool underWay() const { return Seconds > 0; }
 };
 
-f32 lengthOf(const Clip& clip)
+// A motion on part of the body.
+struct Layer
 {
-	return clip.FramesPerSecond > 0 ? f32(clip.Last - clip.First) / clip.FramesPerSecond : 0.f;
-}
+	Motion Played;
+	std::string Joint; // the joint it starts at
+	f32 Weight = 0;    // none when 0
+	std::vector<bool> Moves; // per joint of the mesh, once known
+};
 
-void advance(Track& track, const Clip& clip, f32 seconds)
+// The joint called `name` and every joint below it, per joint of the mesh;
+// empty when no joint has that name.
+std::vector<bool> jointsBelow(const scene::ISkinnedMesh* mesh, const std::string& name)
 {
-	const f32 length = lengthOf(clip);
-	track.Seconds += seconds;
-	if (length <= 0)
-		track.Seconds = 0;
-	else if (track.Loop)
-		track.Seconds = std::fmod(track.Seconds, length);
-	else if (track.Seconds >= length)
+	const core::array<scene::ISkinnedMesh::SJoint*>& joints = mesh->getAllJoints();
+	std::vector<bool> below(joints.size());
+	std::vector<const scene::ISkinnedMesh::SJoint*> open;
+	for (u32 j = 0; j < joints.size(); ++j)
+		if (name == joints[j]->Name.c_str())
+			open.push_back(joints[j]);
+	if (open.empty())
+		return {};
+	while (!open.empty())
 	{
-		track.Seconds = length;
-		track.Ended = true;
+		const scene::ISkinnedMesh::SJoint* joint = open.back();
+		open.pop_back();
+		for (u32 j = 0; j < joints.size(); ++j)
+			if (joints[j] == joint)
+				below[j] = true;
+		for (u32 c = 0; c < joint->Children.size(); ++c)
+			open.push_back(joint->Children[c]);
 	}
+	return below;
 }
 
-f32 frameOf(const Track& track, const Clip& clip)
+// The motion of these clips, by weight (normalised); false when they add to
+// nothing.
+bool weighted(const std::vector<std::pair<size_t, f32>>& chosen, Motion& motion)
 {
-	return f32(clip.First) + track.Seconds * clip.FramesPerSecond;
+	f32 sum = 0;
+	for (const auto& c : chosen)
+		sum += std::max(c.second, 0.f);
+	motion.Clips.clear();
+	motion.Weights.clear();
+	if (!(sum > 0))
+		return false;
+	for (const auto& c : chosen)
+	{
+		motion.Clips.push_back(c.first);
+		motion.Weights.push_back(std::max(c.second, 0.f) / sum);
+	}
+	return true;
 }
 } // namespace
 
 struct ClipPlayer::State
 {
 	ClipList Clips;
-	bool Started = false; // a clip has been played
-	Track Current, FadingOut;
-	f32 FadeSeconds = 0, Faded = 0; // the fade's length, and how far it is
+	std::vector<std::string> Joints; // the mesh's joint names
+	bool Started = false; // something has been played
+	Motion Current;
+	Fade Fading;
+	Layer Over;
 	f32 Speed = 1;
 	u32 LastMs = 0;
-	bool Timed = false;      // LastMs holds the last frame's time
+	bool Timed = false;       // LastMs holds the last frame's time
 	bool JointsPosed = false; // the node's joints are the player's
 	const Clip* FrameLoop = 0; // the clip the node's frames were set to
-	Pose Sampled, Fading, Blended;
+	Pose Sampled, Posed, Other;
+
+	// Starts `next`, fading from what played.
+	void start(const Motion& next, f32 fadeSeconds)
+	{
+		Fading = Fade();
+		if (Started && fadeSeconds > 0)
+		{
+			Fading.From = Current;
+			Fading.Seconds = fadeSeconds;
+		}
+		Current = next;
+		Started = true;
+	}
+
+	void advance(f32 seconds)
+	{
+		Current.advance(Clips, seconds);
+		if (Fading.underWay())
+		{
+			Fading.Done += seconds;
+			if (Fading.Done >= Fading.Seconds)
+				Fading = Fade();
+			else
+				Fading.From.advance(Clips, seconds);
+		}
+		if (Over.Weight > 0)
+			Over.Played.advance(Clips, seconds);
+	}
+
+	// The pose of everything that plays, in Posed.
+	void pose(const scene::ISkinnedMesh* mesh)
+	{
+		Current.pose(mesh, Clips, Sampled, Posed);
+		if (Fading.underWay())
+		{
+			Fading.From.pose(mesh, Clips, Sampled, Other);
+			blendPoses(Other, Posed, Fading.Done / Fading.Seconds, Posed);
+		}
+		if (Over.Weight > 0)
+		{
+			if (Over.Moves.size() != Posed.size())
+				Over.Moves = jointsBelow(mesh, Over.Joint);
+			Over.Played.pose(mesh, Clips, Sampled, Other);
+			for (size_t j = 0; j < Posed.size() && j < Over.Moves.size(); ++j)
+				if (Over.Moves[j])
+					Posed[j] = blendJoint(Posed[j], Other[j], Over.Weight);
+		}
+	}
 };
 
-ClipPlayer::ClipPlayer(const ClipList& clips) : Playing(new State)
+ClipPlayer::ClipPlayer(const ClipList& clips, const scene::IAnimatedMesh* mesh) : Playing(new State)
 {
 	Playing->Clips = clips;
+	if (mesh && mesh->getMeshType() == scene::EAMT_SKINNED)
+	{
+		const core::array<scene::ISkinnedMesh::SJoint*>& joints =
+			static_cast<const scene::ISkinnedMesh*>(mesh)->getAllJoints();
+		for (u32 j = 0; j < joints.size(); ++j)
+			Playing->Joints.push_back(joints[j]->Name.c_str());
+	}
 }
 
 ClipPlayer::~ClipPlayer() = default;
@@ -72,15 +158,50 @@ PlayResult ClipPlayer::play(const std::string& name, f32 fadeSeconds, bool loop)
 	const Clip* found = findClip(s.Clips, name);
 	if (!found)
 		return PlayResult::UnknownClip;
-	const bool fade = s.Started && fadeSeconds > 0;
-	if (fade)
-		s.FadingOut = s.Current;
-	s.FadeSeconds = fade ? fadeSeconds : 0;
-	s.Faded = 0;
-	s.Current = Track();
-	s.Current.Clip = size_t(found - s.Clips.data());
-	s.Current.Loop = loop;
-	s.Started = true;
+	Motion next;
+	weighted({ { size_t(found - s.Clips.data()), 1.f } }, next);
+	next.Loop = loop;
+	s.start(next, fadeSeconds);
+	return PlayResult::Playing;
+}
+
+PlayResult ClipPlayer::blend(const std::vector<ClipWeight>& clips, f32 fadeSeconds)
+{
+	State& s = *Playing;
+	std::vector<std::pair<size_t, f32>> chosen;
+	for (const ClipWeight& c : clips)
+	{
+		const Clip* found = findClip(s.Clips, c.Clip);
+		if (!found)
+			return PlayResult::UnknownClip;
+		chosen.push_back({ size_t(found - s.Clips.data()), c.Weight });
+	}
+	Motion next;
+	const bool weighs = weighted(chosen, next);
+	if (s.Started && s.Current.Loop && next.Clips == s.Current.Clips)
+	{
+		s.Current.Weights = next.Weights; // the same clips, in step as they were
+		return weighs ? PlayResult::Playing : PlayResult::NoWeight;
+	}
+	s.start(next, fadeSeconds);
+	return weighs ? PlayResult::Playing : PlayResult::NoWeight;
+}
+
+PlayResult ClipPlayer::layer(const std::string& name, const std::string& joint, f32 weight)
+{
+	State& s = *Playing;
+	const Clip* found = findClip(s.Clips, name);
+	if (!found)
+		return PlayResult::UnknownClip;
+	if (std::find(s.Joints.begin(), s.Joints.end(), joint) == s.Joints.end())
+		return PlayResult::UnknownJoint;
+	Layer next;
+	weighted({ { size_t(found - s.Clips.data()), 1.f } }, next.Played);
+	if (s.Over.Weight > 0 && s.Over.Played.Clips == next.Played.Clips)
+		next.Played.Phase = s.Over.Played.Phase; // the same clip plays on
+	next.Joint = joint;
+	next.Weight = core::clamp(weight, 0.f, 1.f);
+	s.Over = next;
 	return PlayResult::Playing;
 }
 
@@ -96,12 +217,23 @@ f32 ClipPlayer::speed() const
 
 const Clip* ClipPlayer::clip() const
 {
-	return Playing->Started ? &Playing->Clips[Playing->Current.Clip] : 0;
+	const State& s = *Playing;
+	return s.Started && !s.Current.Clips.empty() ? &s.Clips[s.Current.Clips[0]] : 0;
 }
 
 f32 ClipPlayer::time() const
 {
-	return Playing->Current.Seconds;
+	const Clip* playing = clip();
+	return playing ? Playing->Current.Phase * lengthOf(*playing) : 0.f;
+}
+
+f32 ClipPlayer::timeOf(const std::string& name) const
+{
+	const State& s = *Playing;
+	for (size_t c = 0; c < s.Current.Clips.size(); ++c)
+		if (s.Clips[s.Current.Clips[c]].Name == name)
+			return s.Current.Phase * lengthOf(s.Clips[s.Current.Clips[c]]);
+	return -1;
 }
 
 bool ClipPlayer::ended() const
@@ -112,7 +244,8 @@ bool ClipPlayer::ended() const
 void ClipPlayer::animateNode(scene::ISceneNode* node, u32 timeMs)
 {
 	State& s = *Playing;
-	const f32 seconds = s.Timed ? f32(timeMs - s.LastMs) / 1000.f * s.Speed : 0.f;
+	// A clock set back (the device's timer set anew) moves nothing.
+	const f32 seconds = s.Timed && timeMs >= s.LastMs ? f32(timeMs - s.LastMs) / 1000.f * s.Speed : 0.f;
 	s.LastMs = timeMs;
 	s.Timed = true;
 	if (!s.Started || !node || node->getType() != scene::ESNT_ANIMATED_MESH)
@@ -127,40 +260,26 @@ void ClipPlayer::animateNode(scene::ISceneNode* node, u32 timeMs)
 		animated->setAnimationSpeed(0); // the player keeps the node's frame
 		s.JointsPosed = true;
 	}
+	s.advance(seconds);
+	s.pose(static_cast<const scene::ISkinnedMesh*>(mesh));
+	poseJoints(animated, s.Posed);
 
-	const Clip& current = s.Clips[s.Current.Clip];
-	advance(s.Current, current, seconds);
-	const scene::ISkinnedMesh* skinned = static_cast<const scene::ISkinnedMesh*>(mesh);
-	samplePose(skinned, frameOf(s.Current, current), s.Sampled);
-	const Pose* pose = &s.Sampled;
-	if (s.FadeSeconds > 0)
-	{
-		s.Faded += seconds;
-		if (s.Faded >= s.FadeSeconds)
-			s.FadeSeconds = 0;
-		else
-		{
-			const Clip& old = s.Clips[s.FadingOut.Clip];
-			advance(s.FadingOut, old, seconds);
-			samplePose(skinned, frameOf(s.FadingOut, old), s.Fading);
-			blendPoses(s.Fading, s.Sampled, s.Faded / s.FadeSeconds, s.Blended);
-			pose = &s.Blended;
-		}
-	}
-	poseJoints(animated, *pose);
 	// What reads the node's frame (its box, a shadow, picking) sees the clip
 	// it plays.
-	if (s.FrameLoop != &current)
+	const Clip* current = clip();
+	if (!current)
+		return;
+	if (s.FrameLoop != current)
 	{
-		animated->setFrameLoop(current.First, current.Last);
-		s.FrameLoop = &current;
+		animated->setFrameLoop(current->First, current->Last);
+		s.FrameLoop = current;
 	}
-	animated->setCurrentFrame(frameOf(s.Current, current));
+	animated->setCurrentFrame(s.Current.frameOf(s.Clips, 0));
 }
 
 scene::ISceneNodeAnimator* ClipPlayer::createClone(scene::ISceneNode*, scene::ISceneManager*)
 {
-	ClipPlayer* clone = new ClipPlayer(Playing->Clips);
+	ClipPlayer* clone = new ClipPlayer(Playing->Clips, 0);
 	*clone->Playing = *Playing;
 	clone->Playing->JointsPosed = false; // the clone's joints are its own
 	clone->Playing->FrameLoop = 0;
@@ -169,7 +288,7 @@ scene::ISceneNodeAnimator* ClipPlayer::createClone(scene::ISceneNode*, scene::IS
 
 ClipPlayer* addClipPlayer(scene::IAnimatedMeshSceneNode* node, const ClipList& clips)
 {
-	ClipPlayer* player = new ClipPlayer(clips);
+	ClipPlayer* player = new ClipPlayer(clips, node->getMesh());
 	node->addAnimator(player);
 	player->drop();
 	return player;

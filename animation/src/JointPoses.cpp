@@ -1,5 +1,7 @@
 #include "JointPoses.h"
 
+#include <cmath>
+
 using namespace irr;
 
 namespace hwskin
@@ -84,15 +86,54 @@ void samplePose(const scene::ISkinnedMesh* mesh, f32 frame, Pose& pose)
 	}
 }
 
+void bindPose(const scene::ISkinnedMesh* mesh, Pose& pose)
+{
+	const core::array<scene::ISkinnedMesh::SJoint*>& joints = mesh->getAllJoints();
+	pose.resize(joints.size());
+	for (u32 j = 0; j < joints.size(); ++j)
+		pose[j] = ownPose(*joints[j]);
+}
+
+namespace
+{
+// The rotation `weight` of the way from a to b, the shorter way: by slerp,
+// or for rotations less than a degree apart by a linear blend made unit
+// length. (The engine's slerp blends rotations up to 36° apart linearly
+// without making them unit length, which shrinks a limb halfway.)
+core::quaternion rotationBetween(core::quaternion a, const core::quaternion& b, f32 weight)
+{
+	f32 cosine = a.dotProduct(b);
+	if (cosine < 0)
+	{
+		a *= -1.f;
+		cosine = -cosine;
+	}
+	core::quaternion between;
+	if (cosine < 0.99985f)
+	{
+		const f32 angle = std::acos(cosine), sine = std::sin(angle);
+		between = a * (std::sin((1 - weight) * angle) / sine) + b * (std::sin(weight * angle) / sine);
+	}
+	else
+		between = a * (1 - weight) + b * weight;
+	return between.normalize();
+}
+} // namespace
+
+JointPose blendJoint(const JointPose& from, const JointPose& to, f32 weight)
+{
+	JointPose blended;
+	blended.Position = to.Position.getInterpolated(from.Position, weight);
+	blended.Scale = to.Scale.getInterpolated(from.Scale, weight);
+	blended.Rotation = rotationBetween(from.Rotation, to.Rotation, weight);
+	return blended;
+}
+
 void blendPoses(const Pose& from, const Pose& to, f32 weight, Pose& blended)
 {
 	blended.resize(to.size());
 	for (size_t j = 0; j < to.size() && j < from.size(); ++j)
-	{
-		blended[j].Position = to[j].Position.getInterpolated(from[j].Position, weight);
-		blended[j].Scale = to[j].Scale.getInterpolated(from[j].Scale, weight);
-		blended[j].Rotation.slerp(from[j].Rotation, to[j].Rotation, weight);
-	}
+		blended[j] = blendJoint(from[j], to[j], weight);
 }
 
 void poseJoints(scene::IAnimatedMeshSceneNode* node, const Pose& pose)

@@ -24,9 +24,15 @@ using Pose = std::vector<JointPose>; // one for each of the mesh's joints
 // of a kind keeps its own.
 void samplePose(const irr::scene::ISkinnedMesh* mesh, irr::f32 frame, Pose& pose);
 
+// Every joint of `mesh` at its own pose, the bind pose.
+void bindPose(const irr::scene::ISkinnedMesh* mesh, Pose& pose);
+
+// `to`'s share `weight` of one joint (see blendPoses).
+JointPose blendJoint(const JointPose& from, const JointPose& to, irr::f32 weight);
+
 // `to`'s share `weight` (0 to 1) of each joint, the rest `from`'s:
-// positions and scales linearly, rotations by the engine's slerp (the shorter
-// way round), so that a limb keeps its length.
+// positions and scales linearly, rotations by slerp (the shorter way
+// round), so that a limb keeps its length. `blended` may be `from`.
 void blendPoses(const Pose& from, const Pose& to, irr::f32 weight, Pose& blended);
 
 // Sets the node's joints to the pose: the node must draw its joints
