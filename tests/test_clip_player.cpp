@@ -336,3 +336,73 @@ TEST(ClipPlayerPhases, ClipsOfDifferentLengthsBlendedKeepInStep)
 	EXPECT_NEAR(phase, player->timeOf("Wave") / waveLength, 1e-4f);
 	device->drop();
 }
+
+// A crowd whose players share their poses: in step, one pose a frame for
+// them all, drawn as a character alone draws it; out of step, or blending
+// two clips out of step, one each.
+TEST(SharedPoses, AnInStepCrowdComputesOnePoseAFrame)
+{
+	IrrlichtDevice* device = createDevice(video::EDT_NULL);
+	device->getLogger()->setLogLevel(ELL_NONE);
+	scene::ISceneManager* smgr = device->getSceneManager();
+	hwskin::ClipList clips;
+	hwskin::registerGltfLoader(smgr, "", hwskin::GltfReport(),
+		[&](const std::string&, const hwskin::ClipList& heard) { clips = heard; });
+	const char* source = getenv("DEMO_SOURCE_DIR");
+	ASSERT_TRUE(source);
+	scene::IAnimatedMesh* mesh = smgr->getMesh((fs::path(source) / "tools" / "blender" / "walker.glb").string().c_str());
+	ASSERT_TRUE(mesh);
+	const u32 crowd = 200;
+	const struct
+	{
+		const char* Name;
+		bool InStep, Blend;
+		u32 PosesAFrame;
+	} cases[] = { { "InStep", true, false, 1 }, { "OutOfStep", false, false, crowd },
+		{ "OutOfStepBlending", false, true, crowd } };
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		hwskin::SharedPoses* shared = hwskin::createSharedPoses();
+		std::vector<scene::IAnimatedMeshSceneNode*> nodes;
+		for (u32 n = 0; n < crowd; ++n)
+		{
+			nodes.push_back(smgr->addAnimatedMeshSceneNode(mesh));
+			hwskin::ClipPlayer* player = hwskin::addClipPlayer(nodes.back(), clips, shared);
+			if (c.Blend)
+				player->blend({ { "Walk", 1 }, { "Wave", 1 } });
+			else
+				player->play("Walk");
+			if (!c.InStep)
+				player->setSpeed(1 + 0.001f * f32(n));
+		}
+		for (const u32 ms : { 1u, 101u, 201u })
+			for (scene::IAnimatedMeshSceneNode* node : nodes)
+				node->OnAnimate(ms);
+		// Two frames after the first, which moves nothing: the same pose.
+		EXPECT_EQ(c.InStep ? 3u : 2 * crowd + 1, shared->computed());
+		EXPECT_EQ(3 * crowd - shared->computed(), shared->reused());
+
+		// The last character, posed from the shared pose, against one alone.
+		scene::IAnimatedMeshSceneNode* alone = smgr->addAnimatedMeshSceneNode(mesh);
+		hwskin::ClipPlayer* player = hwskin::addClipPlayer(alone, clips);
+		player->play("Walk");
+		player->setSpeed(c.InStep ? 1 : 1 + 0.001f * f32(crowd - 1));
+		if (c.Blend)
+			player->blend({ { "Walk", 1 }, { "Wave", 1 } });
+		for (const u32 ms : { 1u, 101u, 201u })
+			alone->OnAnimate(ms);
+		alone->OnAnimate(201);
+		std::vector<core::vector3df> expected;
+		for (u32 v = 0; v < mesh->getMeshBuffer(0)->getVertexCount(); ++v)
+			expected.push_back(mesh->getMeshBuffer(0)->getPosition(v));
+		nodes.back()->OnAnimate(201);
+		for (u32 v = 0; v < expected.size(); ++v)
+			ASSERT_TRUE(expected[v].equals(mesh->getMeshBuffer(0)->getPosition(v), 1e-5f)) << "vertex " << v;
+		for (scene::IAnimatedMeshSceneNode* node : nodes)
+			node->remove();
+		alone->remove();
+		shared->drop();
+	}
+	device->drop();
+}

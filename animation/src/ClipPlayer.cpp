@@ -1,6 +1,7 @@
 #include <hwskin/ClipPlayer.h>
 
 #include "Motion.h"
+#include "PoseStore.h"
 
 #include <algorithm>
 
@@ -27,6 +28,35 @@ struct Layer
 	std::string Joint; // the joint it starts at
 	f32 Weight = 0;    // none when 0
 	std::vector<bool> Moves; // per joint of the mesh, once known
+};
+
+// The shared poses a player holds (grab and drop), kept as its state is
+// copied.
+struct Held
+{
+	PoseStore* Store = 0;
+
+	Held() = default;
+	explicit Held(PoseStore* store) : Store(store)
+	{
+		if (Store)
+			Store->grab();
+	}
+	Held(const Held& other) : Held(other.Store) {}
+	Held& operator=(const Held& other)
+	{
+		if (other.Store)
+			other.Store->grab();
+		if (Store)
+			Store->drop();
+		Store = other.Store;
+		return *this;
+	}
+	~Held()
+	{
+		if (Store)
+			Store->drop();
+	}
 };
 
 // The joint called `name` and every joint below it, per joint of the mesh;
@@ -87,6 +117,7 @@ struct ClipPlayer::State
 	bool Timed = false;       // LastMs holds the last frame's time
 	bool JointsPosed = false; // the node's joints are the player's
 	const Clip* FrameLoop = 0; // the clip the node's frames were set to
+	Held Shared;
 	Pose Sampled, Posed, Other;
 
 	// Starts `next`, fading from what played.
@@ -117,10 +148,16 @@ struct ClipPlayer::State
 			Over.Played.advance(Clips, seconds);
 	}
 
-	// The pose of everything that plays, in Posed.
-	void pose(const scene::ISkinnedMesh* mesh)
+	// The pose of everything that plays: what plays shared with the
+	// characters that play it too, then this one's fade and layer.
+	const Pose& pose(const scene::ISkinnedMesh* mesh, u32 timeMs)
 	{
-		Current.pose(mesh, Clips, Sampled, Posed);
+		if (Shared.Store && !Fading.underWay() && !(Over.Weight > 0))
+			return Shared.Store->pose(mesh, Clips, Current, timeMs, Sampled);
+		if (Shared.Store)
+			Posed = Shared.Store->pose(mesh, Clips, Current, timeMs, Sampled);
+		else
+			Current.pose(mesh, Clips, Sampled, Posed);
 		if (Fading.underWay())
 		{
 			Fading.From.pose(mesh, Clips, Sampled, Other);
@@ -135,12 +172,16 @@ struct ClipPlayer::State
 				if (Over.Moves[j])
 					Posed[j] = blendJoint(Posed[j], Other[j], Over.Weight);
 		}
+		return Posed;
 	}
 };
 
-ClipPlayer::ClipPlayer(const ClipList& clips, const scene::IAnimatedMesh* mesh) : Playing(new State)
+ClipPlayer::ClipPlayer(const ClipList& clips, const scene::IAnimatedMesh* mesh, SharedPoses* shared)
+	: Playing(new State)
 {
 	Playing->Clips = clips;
+	// Only the library makes them.
+	Playing->Shared = Held(static_cast<PoseStore*>(shared));
 	if (mesh && mesh->getMeshType() == scene::EAMT_SKINNED)
 	{
 		const core::array<scene::ISkinnedMesh::SJoint*>& joints =
@@ -261,8 +302,7 @@ void ClipPlayer::animateNode(scene::ISceneNode* node, u32 timeMs)
 		s.JointsPosed = true;
 	}
 	s.advance(seconds);
-	s.pose(static_cast<const scene::ISkinnedMesh*>(mesh));
-	poseJoints(animated, s.Posed);
+	poseJoints(animated, s.pose(static_cast<const scene::ISkinnedMesh*>(mesh), timeMs));
 
 	// What reads the node's frame (its box, a shadow, picking) sees the clip
 	// it plays.
@@ -279,16 +319,16 @@ void ClipPlayer::animateNode(scene::ISceneNode* node, u32 timeMs)
 
 scene::ISceneNodeAnimator* ClipPlayer::createClone(scene::ISceneNode*, scene::ISceneManager*)
 {
-	ClipPlayer* clone = new ClipPlayer(Playing->Clips, 0);
+	ClipPlayer* clone = new ClipPlayer(Playing->Clips, 0, 0);
 	*clone->Playing = *Playing;
 	clone->Playing->JointsPosed = false; // the clone's joints are its own
 	clone->Playing->FrameLoop = 0;
 	return clone;
 }
 
-ClipPlayer* addClipPlayer(scene::IAnimatedMeshSceneNode* node, const ClipList& clips)
+ClipPlayer* addClipPlayer(scene::IAnimatedMeshSceneNode* node, const ClipList& clips, SharedPoses* shared)
 {
-	ClipPlayer* player = new ClipPlayer(clips, node->getMesh());
+	ClipPlayer* player = new ClipPlayer(clips, node->getMesh(), shared);
 	node->addAnimator(player);
 	player->drop();
 	return player;

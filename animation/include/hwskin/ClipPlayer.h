@@ -7,6 +7,7 @@
 #pragma once
 
 #include <hwskin/Clips.h>
+#include <hwskin/SharedPoses.h>
 
 #include <irrlicht.h>
 
@@ -35,9 +36,10 @@ class ClipPlayer : public irr::scene::ISceneNodeAnimator
 {
 public:
 	// The clips of the node's mesh (see loadModel), and the mesh, whose
-	// joints a layer names. Until a clip is played the node is at its bind
-	// pose.
-	ClipPlayer(const ClipList& clips, const irr::scene::IAnimatedMesh* mesh);
+	// joints a layer names; `shared`, when given, the poses this player
+	// shares with others (it is held). Until a clip is played the node is at
+	// its bind pose.
+	ClipPlayer(const ClipList& clips, const irr::scene::IAnimatedMesh* mesh, SharedPoses* shared = 0);
 	~ClipPlayer() override;
 
 	// Plays the clip called `name` from its start, looped or once, fading
@@ -82,6 +84,8 @@ private:
 };
 
 // Gives the node a clip player, which the node holds, and returns it: the
-// node's joints are posed by it from then on.
-ClipPlayer* addClipPlayer(irr::scene::IAnimatedMeshSceneNode* node, const ClipList& clips);
+// node's joints are posed by it from then on. The players of a crowd given
+// one `shared` compute each pose they share once a frame.
+ClipPlayer* addClipPlayer(irr::scene::IAnimatedMeshSceneNode* node, const ClipList& clips,
+	SharedPoses* shared = 0);
 } // namespace hwskin
