@@ -219,11 +219,24 @@ TEST_F(ClipPlayerTest, ALayerPlaysItsClipOnTheJointsBelowItsJoint)
 	}
 }
 
+// The node's mesh set again while it plays (as an attach that splits the
+// mesh does): the node's joints are made anew, and the player takes them.
+TEST_F(ClipPlayerTest, KeepsPosingTheNodeWhenItsMeshIsSetAgain)
+{
+	Player->blend({ { "Wave", 1 }, { "Jump", 1 } });
+	animateAt(0);
+	animateAt(300);
+	Node->setMesh(Node->getMesh());
+	animateAt(600);
+	expectPose(hand::globalsOf(hand::blend(hand::specifiedLocals("Wave", 0.6f), hand::specifiedLocals("Jump", 0.6f),
+		0.5f)), 5e-3f, "the blend at 0.6 s");
+}
+
 namespace
 {
 // The character Blender wrote with three clips, fading from Walk into Wave
-// halfway, drawn by OpenGL with hardware skinning or the engine's; null
-// without a display.
+// halfway, drawn by OpenGL with hardware skinning (attached once it plays)
+// or the engine's; null without a display.
 video::IImage* drawFadingWalker(bool hardware)
 {
 	SIrrlichtCreationParameters parameters;
@@ -252,10 +265,6 @@ video::IImage* drawFadingWalker(bool hardware)
 		hwskin::SkinningOptions options;
 		options.UpdateInterval = 0;
 		hwskin::Skinning* skinning = hwskin::createSkinning(device, options);
-		if (hardware)
-		{
-			EXPECT_TRUE(skinning->attach(node).hardware());
-		}
 		hwskin::ClipPlayer* player = hwskin::addClipPlayer(node, clips);
 		const f32 height = box.getExtent().Y;
 		smgr->addCameraSceneNode(0, box.getCenter() + core::vector3df(0.9f, 0.5f, -1.8f) * height, box.getCenter());
@@ -271,6 +280,11 @@ video::IImage* drawFadingWalker(bool hardware)
 		};
 		EXPECT_EQ(hwskin::PlayResult::Playing, player->play("Walk"));
 		drawAt(1, false);
+		// Attached while it plays: the attach sets the node's mesh again.
+		if (hardware)
+		{
+			EXPECT_TRUE(skinning->attach(node).hardware());
+		}
 		drawAt(301, false);
 		EXPECT_EQ(hwskin::PlayResult::Playing, player->play("Wave", 0.4f));
 		drawAt(501, true);

@@ -115,8 +115,6 @@ struct ClipPlayer::State
 	f32 Speed = 1;
 	u32 LastMs = 0;
 	bool Timed = false;       // LastMs holds the last frame's time
-	bool JointsPosed = false; // the node's joints are the player's
-	const Clip* FrameLoop = 0; // the clip the node's frames were set to
 	Held Shared;
 	Pose Sampled, Posed, Other;
 
@@ -295,12 +293,10 @@ void ClipPlayer::animateNode(scene::ISceneNode* node, u32 timeMs)
 	scene::IAnimatedMesh* mesh = animated->getMesh();
 	if (!mesh || mesh->getMeshType() != scene::EAMT_SKINNED)
 		return;
-	if (!s.JointsPosed)
-	{
-		animated->setJointMode(scene::EJUOR_CONTROL);
-		animated->setAnimationSpeed(0); // the player keeps the node's frame
-		s.JointsPosed = true;
-	}
+	// Every frame, cheaply: a mesh set again (as an attach may) gives the
+	// node new joints, read from the mesh, and its own speed and frames.
+	animated->setJointMode(scene::EJUOR_CONTROL);
+	animated->setAnimationSpeed(0); // the player keeps the node's frame
 	s.advance(seconds);
 	poseJoints(animated, s.pose(static_cast<const scene::ISkinnedMesh*>(mesh), timeMs));
 
@@ -309,11 +305,7 @@ void ClipPlayer::animateNode(scene::ISceneNode* node, u32 timeMs)
 	const Clip* current = clip();
 	if (!current)
 		return;
-	if (s.FrameLoop != current)
-	{
-		animated->setFrameLoop(current->First, current->Last);
-		s.FrameLoop = current;
-	}
+	animated->setFrameLoop(current->First, current->Last);
 	animated->setCurrentFrame(s.Current.frameOf(s.Clips, 0));
 }
 
@@ -321,8 +313,6 @@ scene::ISceneNodeAnimator* ClipPlayer::createClone(scene::ISceneNode*, scene::IS
 {
 	ClipPlayer* clone = new ClipPlayer(Playing->Clips, 0, 0);
 	*clone->Playing = *Playing;
-	clone->Playing->JointsPosed = false; // the clone's joints are its own
-	clone->Playing->FrameLoop = 0;
 	return clone;
 }
 
