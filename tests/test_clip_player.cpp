@@ -26,6 +26,18 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// The character Blender wrote with three clips (Idle, Walk, Wave), loaded on
+// the device with its clips; null when it cannot be.
+scene::IAnimatedMesh* loadWalker(IrrlichtDevice* device, hwskin::ClipList& clips)
+{
+	hwskin::registerGltfLoader(device->getSceneManager(), "", hwskin::GltfReport(),
+		[&](const std::string&, const hwskin::ClipList& heard) { clips = heard; });
+	const char* source = getenv("DEMO_SOURCE_DIR");
+	return source ? device->getSceneManager()->getMesh(
+						(fs::path(source) / "tools" / "blender" / "walker.glb").string().c_str())
+				  : 0;
+}
+
 // The hand-made model (two clips: Wave, then Jump) on a node with a player,
 // on a device without a window.
 class ClipPlayerTest : public ::testing::Test
@@ -234,7 +246,7 @@ TEST_F(ClipPlayerTest, KeepsPosingTheNodeWhenItsMeshIsSetAgain)
 
 namespace
 {
-// The character Blender wrote with three clips, fading from Walk into Wave
+// The walker, fading from Walk into Wave
 // halfway, drawn by OpenGL with hardware skinning (attached once it plays)
 // or the engine's; null without a display.
 video::IImage* drawFadingWalker(bool hardware)
@@ -248,11 +260,7 @@ video::IImage* drawFadingWalker(bool hardware)
 		return 0;
 	scene::ISceneManager* smgr = device->getSceneManager();
 	hwskin::ClipList clips;
-	hwskin::registerGltfLoader(smgr, "", hwskin::GltfReport(),
-		[&](const std::string&, const hwskin::ClipList& heard) { clips = heard; });
-	const char* source = getenv("DEMO_SOURCE_DIR");
-	scene::IAnimatedMesh* mesh =
-		source ? smgr->getMesh((fs::path(source) / "tools" / "blender" / "walker.glb").string().c_str()) : 0;
+	scene::IAnimatedMesh* mesh = loadWalker(device, clips);
 	EXPECT_TRUE(mesh);
 	video::IImage* frame = 0;
 	if (mesh)
@@ -310,30 +318,43 @@ TEST(ClipPlayerPictures, HardwareSkinningDrawsAFadeAsTheEngineDoes)
 	hardware->drop();
 }
 
+namespace
+{
+// The walker on a device without a window, for a crowd of it.
+class WalkerCrowd : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		Device = createDevice(video::EDT_NULL);
+		Device->getLogger()->setLogLevel(ELL_NONE);
+		Smgr = Device->getSceneManager();
+		Mesh = loadWalker(Device, Clips);
+		ASSERT_TRUE(Mesh);
+	}
+	void TearDown() override { Device->drop(); }
+
+	IrrlichtDevice* Device = 0;
+	scene::ISceneManager* Smgr = 0;
+	hwskin::ClipList Clips;
+	scene::IAnimatedMesh* Mesh = 0;
+};
+} // namespace
+
 // Walk and Wave, of different lengths, blended: each at the same share of
 // its length, which moves by the seconds over the weighted mean length; new
-// weights for the same clips keep the phase.
-TEST(ClipPlayerPhases, ClipsOfDifferentLengthsBlendedKeepInStep)
+// weights for the same Clips keep the phase.
+TEST_F(WalkerCrowd, ClipsOfDifferentLengthsBlendedKeepInStep)
 {
-	IrrlichtDevice* device = createDevice(video::EDT_NULL);
-	device->getLogger()->setLogLevel(ELL_NONE);
-	scene::ISceneManager* smgr = device->getSceneManager();
-	hwskin::ClipList clips;
-	hwskin::registerGltfLoader(smgr, "", hwskin::GltfReport(),
-		[&](const std::string&, const hwskin::ClipList& heard) { clips = heard; });
-	const char* source = getenv("DEMO_SOURCE_DIR");
-	ASSERT_TRUE(source);
-	scene::IAnimatedMesh* mesh = smgr->getMesh((fs::path(source) / "tools" / "blender" / "walker.glb").string().c_str());
-	ASSERT_TRUE(mesh);
-	const hwskin::Clip* walk = hwskin::findClip(clips, "Walk");
-	const hwskin::Clip* wave = hwskin::findClip(clips, "Wave");
+	const hwskin::Clip* walk = hwskin::findClip(Clips, "Walk");
+	const hwskin::Clip* wave = hwskin::findClip(Clips, "Wave");
 	ASSERT_TRUE(walk && wave);
 	const float walkLength = (walk->Last - walk->First) / walk->FramesPerSecond;
 	const float waveLength = (wave->Last - wave->First) / wave->FramesPerSecond;
 	ASSERT_GT(std::fabs(walkLength - waveLength), 0.1f);
 
-	scene::IAnimatedMeshSceneNode* node = smgr->addAnimatedMeshSceneNode(mesh);
-	hwskin::ClipPlayer* player = hwskin::addClipPlayer(node, clips);
+	scene::IAnimatedMeshSceneNode* node = Smgr->addAnimatedMeshSceneNode(Mesh);
+	hwskin::ClipPlayer* player = hwskin::addClipPlayer(node, Clips);
 	ASSERT_EQ(hwskin::PlayResult::Playing, player->blend({ { "Walk", 1 }, { "Wave", 1 } }));
 	node->OnAnimate(1);
 	node->OnAnimate(401);
@@ -348,24 +369,13 @@ TEST(ClipPlayerPhases, ClipsOfDifferentLengthsBlendedKeepInStep)
 	phase = std::fmod(phase + 0.2f / (0.25f * walkLength + 0.75f * waveLength), 1.f);
 	EXPECT_NEAR(phase, player->timeOf("Walk") / walkLength, 1e-4f);
 	EXPECT_NEAR(phase, player->timeOf("Wave") / waveLength, 1e-4f);
-	device->drop();
 }
 
 // A crowd whose players share their poses: in step, one pose a frame for
 // them all, drawn as a character alone draws it; out of step, or blending
-// two clips out of step, one each.
-TEST(SharedPoses, AnInStepCrowdComputesOnePoseAFrame)
+// two Clips out of step, one each.
+TEST_F(WalkerCrowd, SharingPosesInStepComputesOnePoseAFrame)
 {
-	IrrlichtDevice* device = createDevice(video::EDT_NULL);
-	device->getLogger()->setLogLevel(ELL_NONE);
-	scene::ISceneManager* smgr = device->getSceneManager();
-	hwskin::ClipList clips;
-	hwskin::registerGltfLoader(smgr, "", hwskin::GltfReport(),
-		[&](const std::string&, const hwskin::ClipList& heard) { clips = heard; });
-	const char* source = getenv("DEMO_SOURCE_DIR");
-	ASSERT_TRUE(source);
-	scene::IAnimatedMesh* mesh = smgr->getMesh((fs::path(source) / "tools" / "blender" / "walker.glb").string().c_str());
-	ASSERT_TRUE(mesh);
 	const u32 crowd = 200;
 	const struct
 	{
@@ -381,8 +391,8 @@ TEST(SharedPoses, AnInStepCrowdComputesOnePoseAFrame)
 		std::vector<scene::IAnimatedMeshSceneNode*> nodes;
 		for (u32 n = 0; n < crowd; ++n)
 		{
-			nodes.push_back(smgr->addAnimatedMeshSceneNode(mesh));
-			hwskin::ClipPlayer* player = hwskin::addClipPlayer(nodes.back(), clips, shared);
+			nodes.push_back(Smgr->addAnimatedMeshSceneNode(Mesh));
+			hwskin::ClipPlayer* player = hwskin::addClipPlayer(nodes.back(), Clips, shared);
 			if (c.Blend)
 				player->blend({ { "Walk", 1 }, { "Wave", 1 } });
 			else
@@ -398,8 +408,8 @@ TEST(SharedPoses, AnInStepCrowdComputesOnePoseAFrame)
 		EXPECT_EQ(3 * crowd - shared->computed(), shared->reused());
 
 		// The last character, posed from the shared pose, against one alone.
-		scene::IAnimatedMeshSceneNode* alone = smgr->addAnimatedMeshSceneNode(mesh);
-		hwskin::ClipPlayer* player = hwskin::addClipPlayer(alone, clips);
+		scene::IAnimatedMeshSceneNode* alone = Smgr->addAnimatedMeshSceneNode(Mesh);
+		hwskin::ClipPlayer* player = hwskin::addClipPlayer(alone, Clips);
 		player->play("Walk");
 		player->setSpeed(c.InStep ? 1 : 1 + 0.001f * f32(crowd - 1));
 		if (c.Blend)
@@ -408,15 +418,14 @@ TEST(SharedPoses, AnInStepCrowdComputesOnePoseAFrame)
 			alone->OnAnimate(ms);
 		alone->OnAnimate(201);
 		std::vector<core::vector3df> expected;
-		for (u32 v = 0; v < mesh->getMeshBuffer(0)->getVertexCount(); ++v)
-			expected.push_back(mesh->getMeshBuffer(0)->getPosition(v));
+		for (u32 v = 0; v < Mesh->getMeshBuffer(0)->getVertexCount(); ++v)
+			expected.push_back(Mesh->getMeshBuffer(0)->getPosition(v));
 		nodes.back()->OnAnimate(201);
 		for (u32 v = 0; v < expected.size(); ++v)
-			ASSERT_TRUE(expected[v].equals(mesh->getMeshBuffer(0)->getPosition(v), 1e-5f)) << "vertex " << v;
+			ASSERT_TRUE(expected[v].equals(Mesh->getMeshBuffer(0)->getPosition(v), 1e-5f)) << "vertex " << v;
 		for (scene::IAnimatedMeshSceneNode* node : nodes)
 			node->remove();
 		alone->remove();
 		shared->drop();
 	}
-	device->drop();
 }
