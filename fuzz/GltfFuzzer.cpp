@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	}();
 	io::IReadFile* file = device->getFileSystem()->createMemoryReadFile(
 		const_cast<uint8_t*>(data), s32(size), "fuzz.glb", false);
-	GltfMeshLoader loader(device->getSceneManager(), "", GltfReport(), GltfClips());
+	GltfMeshLoader loader(device->getSceneManager(), "", GltfReport(), GltfClips(), GltfImages());
 	if (scene::IAnimatedMesh* mesh = loader.createMesh(file))
 	{
 		// Animating and skinning it reads every weight and key the loader made.

@@ -2,7 +2,8 @@
 // embedded and separate buffers; linear, step and cubic-spline keys) looks
 // the same under the engine's skinning, lit and unlit, at several frames;
 // hardware skinning draws the glTF figure as the engine does; the demo draws
-// a crowd of it in every mode, and skincheck checks it.
+// a crowd of it in every mode, and skincheck checks it; a textured glTF
+// figure keeps its texture through the safe loader's copy.
 
 #include "Demo.h"
 #include "Figure.h"
@@ -138,6 +139,35 @@ INSTANTIATE_TEST_SUITE_P(Packings, FigureAsGltf, ::testing::Values(
 	FigureCase{ { "BinaryTextured" }, gltf::Packing::Binary, gltf::Keys::Linear, true, 0, { 13 } },
 	FigureCase{ { "EmbeddedTextured" }, gltf::Packing::Embedded, gltf::Keys::Linear, true, 0, { 22 } },
 	FigureCase{ { "SeparateTextured" }, gltf::Packing::Separate, gltf::Keys::Linear, true, 0, { 31 } }),
+	caseName<FigureCase>);
+
+class TexturedFigureAsGltf : public FigureAsGltf
+{
+};
+
+// A textured glTF model loaded through the safe loader's copy keeps its
+// texture, which its loader decodes from the file's image: skincheck, which
+// loads the copy, draws it as it draws the same figure from .x, whose
+// texture the engine reads from its file. (The copy once lost it.)
+TEST_P(TexturedFigureAsGltf, KeepsItsTextureThroughTheSafeLoadersCopy)
+{
+	const std::string folder = Directory.path(), frame = " --frame " + std::to_string(int(GetParam().Frames[0]));
+	const Ended fromX = runIn(folder, "skincheck", "figure.x --out x" + frame);
+	const Ended fromGltf = runIn(folder, "skincheck", Gltf + " --out gltf" + frame);
+	ASSERT_EQ(0, fromX.ExitCode) << fromX.Output;
+	ASSERT_EQ(0, fromGltf.ExitCode) << fromGltf.Output;
+	video::IImage* x = loadImage(folder + "/x/engine.png");
+	video::IImage* gltf = loadImage(folder + "/gltf/engine.png");
+	ASSERT_TRUE(x && gltf);
+	EXPECT_LT(differingFraction(x, gltf, Tolerance), 0.002) << fromGltf.Output;
+	x->drop();
+	gltf->drop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Packings, TexturedFigureAsGltf, ::testing::Values(
+	FigureCase{ { "Binary" }, gltf::Packing::Binary, gltf::Keys::Linear, true, 0, { 13 } },
+	FigureCase{ { "Embedded" }, gltf::Packing::Embedded, gltf::Keys::Linear, true, 0, { 22 } },
+	FigureCase{ { "Separate" }, gltf::Packing::Separate, gltf::Keys::Linear, true, 0, { 31 } }),
 	caseName<FigureCase>);
 
 // A card under glTF's MASK alpha mode, its texture's left half of alpha 0,

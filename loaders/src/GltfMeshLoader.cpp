@@ -63,9 +63,10 @@ video::E_MATERIAL_TYPE alphaMaterialType(const std::string& alphaMode, bool text
 class MeshBuilder
 {
 public:
-	MeshBuilder(scene::ISceneManager* smgr, const std::string& fileName, const tinygltf::Model& model)
+	MeshBuilder(scene::ISceneManager* smgr, const std::string& fileName, const tinygltf::Model& model,
+		const GltfImages& images)
 		: Driver(smgr->getVideoDriver()), FileName(fileName), Model(model), Reader(model, ReadBudget),
-		  Mesh(smgr->createSkinnedMesh())
+		  Mesh(smgr->createSkinnedMesh()), ImagesHeard(images)
 	{
 	}
 	~MeshBuilder()
@@ -104,6 +105,7 @@ private:
 	const tinygltf::Model& Model;
 	AccessorReader Reader;
 	scene::ISkinnedMesh* Mesh;
+	const GltfImages& ImagesHeard;
 	NodeTree Tree;
 	std::vector<scene::ISkinnedMesh::SJoint*> Joints; // per node; null outside the scene
 	// Per node: the engine's inverse bind matrix, the inverse of its rest
@@ -239,6 +241,8 @@ video::ITexture* MeshBuilder::textureOf(int textureIndex)
 	}
 	video::IImage* picture = Driver->createImageFromData(video::ECF_A8R8G8B8, size, pixels.data(), false, false);
 	video::ITexture* texture = Driver->addTexture(name, picture);
+	if (texture && ImagesHeard)
+		ImagesHeard(texture, picture);
 	picture->drop();
 	return texture;
 }
@@ -467,8 +471,8 @@ void MeshBuilder::addKeys(scene::ISkinnedMesh::SJoint* joint, f32 frame, const N
 } // namespace
 
 GltfMeshLoader::GltfMeshLoader(scene::ISceneManager* smgr, const std::string& animation, const GltfReport& report,
-	const GltfClips& clips)
-	: SceneManager(smgr), Animation(animation), Report(report), ClipsHeard(clips)
+	const GltfClips& clips, const GltfImages& images)
+	: SceneManager(smgr), Animation(animation), Report(report), ClipsHeard(clips), ImagesHeard(images)
 {
 }
 
@@ -497,7 +501,7 @@ scene::IAnimatedMesh* GltfMeshLoader::createMesh(io::IReadFile* file)
 		readGltfDocument(fileName, bytes, model, problem, imageNotes);
 	bytes = std::vector<unsigned char>();
 
-	MeshBuilder builder(SceneManager, fileName, model);
+	MeshBuilder builder(SceneManager, fileName, model, ImagesHeard);
 	if (problem.empty() && !builder.build(Animation))
 		problem = builder.Problem;
 	if (!problem.empty())

@@ -42,10 +42,11 @@ class GltfMeshLoader : public irr::scene::IMeshLoader
 {
 public:
 	// `animation` names the animation to play; empty: the model's first;
-	// `report` hears the loader's messages, `clips` each model's clips. The
-	// scene manager owns the loader and is not grabbed by it.
+	// `report` hears the loader's messages, `clips` each model's clips and
+	// `images` its textures' images. The scene manager owns the loader and is
+	// not grabbed by it.
 	GltfMeshLoader(irr::scene::ISceneManager* smgr, const std::string& animation, const GltfReport& report,
-		const GltfClips& clips);
+		const GltfClips& clips, const GltfImages& images);
 
 	bool isALoadableFileExtension(const irr::io::path& filename) const override;
 	irr::scene::IAnimatedMesh* createMesh(irr::io::IReadFile* file) override;
@@ -57,6 +58,7 @@ private:
 	std::string Animation;
 	GltfReport Report;
 	GltfClips ClipsHeard;
+	GltfImages ImagesHeard;
 };
 
 // The engine's frames per glTF second: its default animation speed, so that

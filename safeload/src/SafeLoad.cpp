@@ -99,7 +99,8 @@ int copyModelFile(const char* file, const std::string& copy, const std::string& 
 	ClipList clips;
 	registerGltfLoader(smgr, animation,
 		[](GltfMessage, const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); },
-		[&](const std::string&, const ClipList& heard) { clips = heard; });
+		[&](const std::string&, const ClipList& heard) { clips = heard; },
+		[&](video::ITexture* texture, video::IImage* image) { textures->keep(texture, image); });
 
 	const bool cutShort = isCutShort(device->getFileSystem(), file);
 	if (cutShort)

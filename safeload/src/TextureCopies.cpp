@@ -58,6 +58,15 @@ video::IImage* TextureCopies::loadImage(io::IReadFile* file) const
 	return image;
 }
 
+void TextureCopies::keep(const video::ITexture* texture, video::IImage* image)
+{
+	const std::string name = texture->getName().getPath().c_str();
+	if (Images.count(name) || image->getDimension().getArea() == 0)
+		return;
+	image->grab();
+	Images[name] = image;
+}
+
 bool TextureCopies::write(const std::string& folder, TextureFiles& files, std::string& failed) const
 {
 	for (const auto& image : Images)

@@ -24,6 +24,10 @@ public:
 	bool isALoadableFileFormat(irr::io::IReadFile*) const override { return true; }
 	irr::video::IImage* loadImage(irr::io::IReadFile* file) const override;
 
+	// Keeps the image of a texture made without an image file (a glTF
+	// model's, decoded by its loader).
+	void keep(const irr::video::ITexture* texture, irr::video::IImage* image);
+
 	// Writes every texture decoded so far into the folder, as textureN.tga
 	// through the engine's TGA writer, and names the copies in `files`.
 	// False, with the file that could not be written in `failed`, when one
@@ -32,7 +36,7 @@ public:
 
 private:
 	irr::video::IVideoDriver* Driver;
-	mutable std::map<std::string, irr::video::IImage*> Images; // by file name
+	mutable std::map<std::string, irr::video::IImage*> Images; // by file or texture name
 	mutable std::set<std::string> Unread; // tried once is enough
 };
 } // namespace hwskin

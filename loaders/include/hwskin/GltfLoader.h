@@ -29,11 +29,17 @@ using GltfReport = std::function<void(GltfMessage kind, const std::string& messa
 // file, named, with its frames on the mesh's timeline (see Clips.h).
 using GltfClips = std::function<void(const std::string& file, const ClipList& clips)>;
 
+// Hears each texture the loader makes from a model's image, with the image:
+// a program that keeps a model's textures (the safe loader's copy) keeps
+// them too. The image is the caller's to grab if it keeps it.
+using GltfImages = std::function<void(irr::video::ITexture* texture, irr::video::IImage* image)>;
+
 // Adds the glTF loader to the scene manager. `animation` names the animation
 // a glTF model plays (empty: its first): a model without it is refused, and
 // one with several says which plays. The mesh holds every animation, one
 // after another. `report`, when given, hears what the loader has to say;
-// `clips`, each model's clips.
+// `clips`, each model's clips; `images`, its textures' images.
 void registerGltfLoader(irr::scene::ISceneManager* smgr, const std::string& animation = "",
-	const GltfReport& report = GltfReport(), const GltfClips& clips = GltfClips());
+	const GltfReport& report = GltfReport(), const GltfClips& clips = GltfClips(),
+	const GltfImages& images = GltfImages());
 } // namespace hwskin
