@@ -166,6 +166,30 @@ TEST(GltfSkinCheck, HardwareMatchesTheEngineAndTheAnimationIsChosenByName)
 	EXPECT_FALSE(fs::exists(directory.file("run")));
 }
 
+// The acting dwarf (dwarfgen's dwarf-acting.glb): the dwarf with the clips
+// Walk, Run and Wave, its texture inside; skincheck finds hardware skinning
+// drawing each as the engine does, each a pose of its own.
+TEST(GltfSkinCheck, TheActingDwarfsClipsAreDrawnAsTheEngineDrawsThem)
+{
+	TemporaryDirectory directory;
+	const std::string out = directory.file("acting").string();
+	const Ended run = runIn(buildDirectory(), "skincheck", "dwarf-acting.glb --lighting on --out " + out);
+	EXPECT_EQ(0, run.ExitCode) << run.Output;
+	std::vector<video::IImage*> engine;
+	for (const char* clip : { "Walk", "Run", "Wave" })
+	{
+		EXPECT_TRUE(contains(run.Output, "Clip: " + std::string(clip) + "\n")) << run.Output;
+		engine.push_back(loadImage((fs::path(out) / clip / "engine.png").string()));
+		ASSERT_TRUE(engine.back()) << clip;
+	}
+	EXPECT_FALSE(contains(run.Output, "texture")) << run.Output;
+	for (size_t a = 0; a < engine.size(); ++a)
+		for (size_t b = a + 1; b < engine.size(); ++b)
+			EXPECT_GT(differingFraction(engine[a], engine[b], 24), 0.001) << a << " and " << b;
+	for (video::IImage* image : engine)
+		image->drop();
+}
+
 // A character Blender wrote with three actions (tools/blender/walker.py):
 // skincheck checks every clip in turn, hardware against the engine, each a
 // pose of its own; and Wave, the last clip on the timeline, draws as the

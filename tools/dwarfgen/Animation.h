@@ -1,4 +1,5 @@
-// The character's one animation: a march on the spot that loops.
+// The character's animations: a march on the spot that loops (its one in
+// the .x file), and for the acting dwarf a run on the spot and a wave.
 #pragma once
 
 #include "Skeleton.h"
@@ -9,6 +10,8 @@
 // the model uses that rate, one tick a frame.
 const int TicksPerSecond = 25;
 const int LoopTicks = 60; // 2.4 s: two double steps, and the head looks left and right once
+const int RunLoopTicks = 30; // 1.2 s: two double steps
+const int WaveLoopTicks = 40; // 1.6 s: the hand waves twice
 
 // Each joint's rotation relative to its parent, and how far the pelvis is raised.
 struct Pose
@@ -21,3 +24,7 @@ struct Pose
 // swing against the legs, the axe rocks, the head looks around and the
 // beard sways.
 Pose march(float t);
+// Running on the spot: faster, wider steps, leaning forward.
+Pose run(float t);
+// Standing, the left arm raised and waving.
+Pose wave(float t);

@@ -52,17 +52,16 @@ xfile::Mesh describeBody()
 	return mesh;
 }
 
-xfile::AnimationSet describeMarch()
+// A clip of `name`: a key on every tick of the loop, and `extraKeys` more
+// after it, the poses of its start again.
+xfile::AnimationSet describeClip(const char* name, Pose (*poseAt)(float), unsigned loopTicks, unsigned extraKeys)
 {
-	// A key on every tick. The key at the loop's end repeats the first, and
-	// one more follows it, because the engine's scene node plays a mesh
-	// only up to the frame before its last key.
-	const unsigned keys = LoopTicks + 2;
+	const unsigned keys = loopTicks + 1 + extraKeys;
 	std::vector<Pose> poses;
 	for (unsigned k = 0; k < keys; ++k)
-		poses.push_back(march(float(k % LoopTicks) / TicksPerSecond));
+		poses.push_back(poseAt(float(k % loopTicks) / TicksPerSecond));
 
-	xfile::AnimationSet set{"March", TicksPerSecond, {}};
+	xfile::AnimationSet set{name, TicksPerSecond, {}};
 	for (int joint = 0; joint < JointCount; ++joint)
 	{
 		xfile::Animation animation{Skeleton[joint].Name, {}, {}, {}};
@@ -86,6 +85,16 @@ xfile::Model describeDwarf()
 	for (const JointDef& joint : Skeleton)
 		model.Frames.push_back({joint.Name, joint.Parent, xfile::translation(toX(localOffset(&joint - Skeleton)))});
 	model.Meshes = {describeBody()};
-	model.Animation = describeMarch();
+	// The key at the loop's end repeats the first, and one more follows
+	// it, because the engine's scene node plays a mesh only up to the frame
+	// before its last key.
+	model.Animation = describeClip("March", march, LoopTicks, 1);
 	return model;
+}
+
+std::vector<xfile::AnimationSet> describeActing()
+{
+	// The glTF loader plays each clip to its last key, which repeats the first.
+	return { describeClip("Walk", march, LoopTicks, 0), describeClip("Run", run, RunLoopTicks, 0),
+		describeClip("Wave", wave, WaveLoopTicks, 0) };
 }

@@ -4,7 +4,12 @@
 
 #include "XFile.h"
 
+#include <vector>
+
 // The model refers to its texture as TextureFile.
 extern const char* const TextureFile;
 
 xfile::Model describeDwarf();
+
+// The acting dwarf's clips, for its glTF file: Walk (the march), Run and Wave.
+std::vector<xfile::AnimationSet> describeActing();

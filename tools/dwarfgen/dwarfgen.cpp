@@ -3,8 +3,11 @@
 //
 // Usage: dwarfgen OUTPUT_DIR
 // Writes OUTPUT_DIR/dwarf.tga (the texture atlas) and OUTPUT_DIR/dwarf.x (the
-// skinned, animated model), each under a temporary name first and renamed
-// when complete, so a failed run never leaves a model that looks finished.
+// skinned, animated model), and the acting dwarf, the same character with
+// the clips Walk, Run and Wave, as OUTPUT_DIR/dwarf-acting.glb (its texture
+// beside it as dwarf-acting.png, and inside it), each under a temporary name
+// first and renamed when complete, so a failed run never leaves a model that
+// looks finished.
 //
 // The dwarf stands about 60 units tall with its feet on y = 0, centred on
 // the y axis and facing -z. Its one animation marches on the spot and loops.
@@ -14,6 +17,7 @@
 // The output is the same, byte for byte, on every run.
 
 #include "DwarfModel.h"
+#include "GltfWriter.h"
 #include "Texture.h"
 
 #include <irrlicht.h>
@@ -74,6 +78,35 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes)
 	return false;
 }
 
+// The acting dwarf, dwarf-acting.glb: the same character with three clips,
+// Walk, Run and Wave, as glTF, its texture (as PNG, which glTF knows) inside.
+bool writeActing(const std::filesystem::path& dir)
+{
+	const char* const png = "dwarf-acting.png";
+	const std::string texture = encodeTexture(png);
+	if (texture.empty() || !writeFile(dir / png, texture))
+		return false;
+	xfile::Model model = describeDwarf();
+	for (xfile::Mesh& mesh : model.Meshes)
+		for (xfile::Material& material : mesh.Materials)
+			material.TextureFile = png;
+	std::vector<xfile::AnimationSet> clips = describeActing();
+	model.Animation = clips[0];
+	gltf::Options options;
+	options.TextureDirectory = dir.string();
+	const std::filesystem::path file = dir / "dwarf-acting.glb", temporary = dir / "dwarf-acting.glb.part";
+	std::error_code error;
+	if (gltf::write(model, options, temporary.string(), { clips[1], clips[2] }))
+	{
+		std::filesystem::rename(temporary, file, error);
+		if (!error)
+			return true;
+	}
+	std::filesystem::remove(temporary, error);
+	std::cerr << "dwarfgen: cannot write " << file.string() << "\n";
+	return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -81,7 +114,8 @@ int main(int argc, char** argv)
 	if (argc != 2)
 	{
 		std::cerr << "usage: dwarfgen OUTPUT_DIR\n"
-			"Writes the demo's character model dwarf.x and its texture dwarf.tga into OUTPUT_DIR.\n";
+			"Writes the demo's character model dwarf.x and its texture dwarf.tga, and the acting dwarf\n"
+			"dwarf-acting.glb, into OUTPUT_DIR.\n";
 		return 2;
 	}
 	const std::filesystem::path dir = argv[1];
@@ -100,5 +134,5 @@ int main(int argc, char** argv)
 	// The texture goes first: a model on disk always has its texture.
 	if (!writeFile(dir / TextureFile, texture) || !writeFile(dir / "dwarf.x", xfile::toText(describeDwarf())))
 		return 1;
-	return 0;
+	return writeActing(dir) ? 0 : 1;
 }

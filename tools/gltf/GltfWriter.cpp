@@ -314,9 +314,8 @@ void addChannel(Document& document, json& animation, int node, const char* path,
 		{ "target", { { "node", node }, { "path", path } } } });
 }
 
-void addAnimation(Document& document, const xfile::Model& model, Keys how)
+void addAnimation(Document& document, const xfile::Model& model, const xfile::AnimationSet& set, Keys how)
 {
-	const xfile::AnimationSet& set = model.Animation;
 	if (set.Animations.empty())
 		return;
 	json animation = { { "name", set.Name }, { "samplers", json::array() }, { "channels", json::array() } };
@@ -359,7 +358,8 @@ std::string binary(const std::string& text, const std::vector<unsigned char>& bu
 }
 } // namespace
 
-bool write(const xfile::Model& model, const Options& options, const std::string& file)
+bool write(const xfile::Model& model, const Options& options, const std::string& file,
+	const std::vector<xfile::AnimationSet>& moreAnimations)
 {
 	Document document;
 	document.Root["scene"] = 0;
@@ -368,7 +368,9 @@ bool write(const xfile::Model& model, const Options& options, const std::string&
 	for (const xfile::Mesh& mesh : model.Meshes)
 		if (!addMesh(document, model, mesh, options))
 			return false;
-	addAnimation(document, model, options.Keys);
+	addAnimation(document, model, model.Animation, options.Keys);
+	for (const xfile::AnimationSet& set : moreAnimations)
+		addAnimation(document, model, set, options.Keys);
 
 	json& buffer = document.Root["buffers"][0];
 	buffer["byteLength"] = document.Buffer.size();

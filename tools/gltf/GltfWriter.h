@@ -17,6 +17,7 @@
 #include "XFile.h"
 
 #include <string>
+#include <vector>
 
 namespace gltf
 {
@@ -51,8 +52,10 @@ struct Options
 	xfile::Vector3 SkinnedNodeOffset{ 0, 0, 0 };
 };
 
-// Writes the model to `file` (and, packed separately, its .bin beside it).
-// False when a file cannot be written or a texture to embed cannot be read.
-bool write(const xfile::Model& model, const Options& options, const std::string& file);
+// Writes the model to `file` (and, packed separately, its .bin beside it),
+// its animation and `moreAnimations` after it, each a glTF animation. False
+// when a file cannot be written or a texture to embed cannot be read.
+bool write(const xfile::Model& model, const Options& options, const std::string& file,
+	const std::vector<xfile::AnimationSet>& moreAnimations = {});
 
 } // namespace gltf
