@@ -5,8 +5,8 @@
 # and of meshoptimizer),
 # builds the engine once for Windows into build-windows/engine (a later run
 # reuses it), builds the programs with CMake and cmake/mingw-w64.cmake into
-# build-windows/build, and puts them with the vertex programs, dwarf.x and
-# its texture into the folder build-windows/hwskinning-windows and the zip
+# build-windows/build, and puts them with the vertex programs, dwarf.x (and
+# its texture) and dwarf-acting.glb into the folder build-windows/hwskinning-windows and the zip
 # beside it. The model is written by the generator built for this machine
 # (in build/, or $BUILD_DIR). The programs are linked statically: they need
 # no DLL beyond those of Windows and its DirectX runtime.
@@ -85,7 +85,7 @@ cmake --build "$out/build" -j "$(nproc)"
 programs=(hwskinning.exe skincheck.exe hwskinbench.exe examples/cast/castexample.exe)
 rm -rf "${out:?}/$package" "$out/$package.zip"
 mkdir -p "$out/$package"
-(cd "$out/build" && cp "${programs[@]}" HWSkinV.glsl HWSkinV_lights.glsl HWSkin.hlsl HWSkin.vsh dwarf.x dwarf.tga "$out/$package/")
+(cd "$out/build" && cp "${programs[@]}" HWSkinV.glsl HWSkinV_lights.glsl HWSkin.hlsl HWSkin.vsh dwarf.x dwarf.tga dwarf-acting.glb "$out/$package/")
 (cd "$out/$package" && x86_64-w64-mingw32-strip "${programs[@]##*/}")
 (cd "$out" && zip -q -r "$package.zip" "$package")
 echo "Windows build: $out/$package ($(cd "$out/$package" && ls | paste -sd' ')) and $out/$package.zip"

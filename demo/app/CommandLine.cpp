@@ -18,7 +18,7 @@ char ask(std::istream& in, std::ostream& out, const char* prompt)
 
 const char* const CommandLineUsage =
 	"Usage: hwskinning [--model FILE] [--animation NAME] [--out-of-step] [--dual-quaternion]\n"
-	"                  [--shadows] [--lod] [--help]\n"
+	"                  [--shadows] [--lod] [--acting] [--help]\n"
 	"  --model FILE       the crowd is made of this character (.x, .b3d, .ms3d, .gltf\n"
 	"                     or .glb, with its textures beside it), framed by its size;\n"
 	"                     without it dwarf.x from the working directory. Given more\n"
@@ -36,6 +36,10 @@ const char* const CommandLineUsage =
 	"                     one of the lights\n"
 	"  --lod              each character is drawn at a level of detail chosen by its\n"
 	"                     size on the screen (without it every one at full detail)\n"
+	"  --acting           each column of the crowd does something else with the\n"
+	"                     model's clips: walks, runs, blends the two by a speed that\n"
+	"                     rises and falls, or waves over the walk; without --model\n"
+	"                     the crowd is the acting dwarf (dwarf-acting.glb)\n"
 	"  --help             prints this text\n"
 	"The renderer, the skinning and the lighting are asked on the console.\n";
 
@@ -53,6 +57,8 @@ int readCommandLine(int argc, const char* const argv[], RunOptions& options,
 			options.Shadows = true;
 		else if (argument == "--lod")
 			options.LevelsOfDetail = true;
+		else if (argument == "--acting")
+			options.Acting = true;
 		else if (argument == "--model" && i + 1 < argc)
 			options.Models.push_back(argv[++i]);
 		else if (argument == "--animation" && i + 1 < argc)

@@ -7,10 +7,12 @@
 // of the walk, where skinning on the CPU costs per character; --model FILE
 // makes the crowd of another character (or, given more than once, of a
 // cast), each loaded first in a child process, which hands the program a
-// clean copy of it (see ModelProbe.h). The model dwarf.x and the vertex
-// programs are read from the working directory.
+// clean copy of it (see ModelProbe.h); --acting has each column do something
+// else with the model's clips (the acting dwarf's without --model). The
+// model dwarf.x and the vertex programs are read from the working directory.
 
 #include "CommandLine.h"
+#include "Acting.h"
 #include "Demo.h"
 #include <hwskin/Heap.h>
 #include <hwskin/SafeLoad.h>
@@ -28,6 +30,8 @@ int main(int argc, char* argv[])
 	if (exitCode >= 0)
 		return exitCode;
 	hwskin::CopyFolder copies;
+	if (options.Acting && options.Models.empty())
+		options.Models.push_back(ActingModel);
 	options.ModelNames = options.Models;
 	for (std::string& model : options.Models)
 		if ((model = hwskin::cleanCopy(model, options.Animation, copies, std::cerr)).empty())

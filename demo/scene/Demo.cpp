@@ -1,11 +1,14 @@
 #include "Demo.h"
 
+#include "Acting.h"
+
 #include <hwskin/GltfLoader.h>
 #include <hwskin/HWSkinCB.h>
 #include <hwskin/LevelOfDetail.h>
 #include <hwskin/SafeLoad.h>
 
 #include <cmath>
+#include <map>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -44,6 +47,10 @@ f32 paceFactor(u32 character)
 	return 0.9f + 0.2f * core::fract(character * 0.7548777f);
 }
 
+// The clips of the glTF files the demo's devices loaded, by the file's
+// absolute path (as the engine names the file to its loader).
+std::map<std::string, hwskin::ClipList> ClipsLoaded;
+
 struct LightSetup
 {
 	f32 Radius;
@@ -81,7 +88,8 @@ IrrlichtDevice* createDemoDevice(const RunOptions& options)
 			"is there a display (DISPLAY) with OpenGL?\n", WindowSize.Width, WindowSize.Height);
 	else
 		hwskin::registerGltfLoader(device->getSceneManager(), options.Animation,
-			[](hwskin::GltfMessage, const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); });
+			[](hwskin::GltfMessage, const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); },
+			[](const std::string& file, const hwskin::ClipList& clips) { ClipsLoaded[file] = clips; });
 	return device;
 }
 
@@ -90,6 +98,11 @@ scene::IAnimatedMesh* loadCharacterModel(IrrlichtDevice* device, const io::path&
 {
 	std::string why;
 	scene::IAnimatedMesh* mesh = hwskin::loadModel(device, file, &why, clips);
+	// A glTF file of the program's own, not a clean copy, has no clips
+	// beside it: its loader told them.
+	const auto told = ClipsLoaded.find(device->getFileSystem()->getAbsolutePath(file).c_str());
+	if (mesh && clips && told != ClipsLoaded.end() && !told->second.empty())
+		*clips = told->second;
 	if (!why.empty())
 		fprintf(stderr, "The character model \"%s\" %s.\n", file.c_str(), why.c_str());
 	if (!mesh)
@@ -177,6 +190,29 @@ f32 scaleToHeight(const core::aabbox3df& box, f32 height)
 }
 } // namespace
 
+namespace
+{
+// Every character acts as its column does, its model's characters sharing
+// their poses; out of step, each at its own pace.
+void giveRoles(scene::ISceneManager* smgr, const std::vector<hwskin::ClipList>& modelClips, const Framing& framing,
+	bool outOfStep)
+{
+	std::vector<hwskin::SharedPoses*> shared;
+	for (size_t m = 0; m < modelClips.size(); ++m)
+		shared.push_back(hwskin::createSharedPoses());
+	const core::array<scene::ISceneNode*> characters = charactersOf(smgr);
+	for (u32 i = 0; i < characters.size(); ++i)
+	{
+		const u32 column = u32(core::round32(characters[i]->getPosition().X / (GridStep * framing.Scale)));
+		const size_t model = column % modelClips.size();
+		giveRole(static_cast<scene::IAnimatedMeshSceneNode*>(characters[i]), modelClips[model], column,
+			outOfStep ? paceFactor(i) : 1.f, shared[model]);
+	}
+	for (hwskin::SharedPoses* poses : shared)
+		poses->drop();
+}
+} // namespace
+
 scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 	const RunOptions& options, const CrowdLayout& layout, Framing* framingUsed)
 {
@@ -196,6 +232,7 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 	Framing framing;
 	f32 height = 0.f;
 	std::vector<scene::IAnimatedMeshSceneNode*> firsts;
+	std::vector<hwskin::ClipList> modelClips;
 	for (size_t m = 0; m < files.size(); ++m)
 	{
 		const io::path file = files[m].c_str();
@@ -214,6 +251,7 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 		if (files.size() > 1)
 			printf("The model \"%s\" stands in the crowd at %g times its size.\n", name.c_str(), scale);
 		firsts.push_back(addCharacter(device, options, mesh, clips, name, scale));
+		modelClips.push_back(clips);
 	}
 	if (framingUsed)
 		*framingUsed = framing;
@@ -241,7 +279,9 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 			first->setPosition(place(column, row));
 		}
 	}
-	if (options.OutOfStep)
+	if (options.Acting)
+		giveRoles(smgr, modelClips, framing, options.OutOfStep);
+	else if (options.OutOfStep)
 	{
 		poseCrowd(smgr, true, 0.f);
 		const core::array<scene::ISceneNode*> characters = charactersOf(smgr);

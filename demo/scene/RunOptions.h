@@ -23,4 +23,7 @@ struct RunOptions
 	std::vector<std::string> ModelNames = {};
 	bool Shadows = false; // a ground, and the characters' stencil shadows from one light
 	bool LevelsOfDetail = false; // each character drawn at a level of detail chosen by its size on the screen
+	// Each column does something else with the model's clips (see Acting.h);
+	// without a model, the acting dwarf is the crowd.
+	bool Acting = false;
 };
