@@ -2,6 +2,7 @@
 
 #include <hwskin/ClipPlayer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
