@@ -54,8 +54,9 @@ void Motion::pose(const scene::ISkinnedMesh* mesh, const ClipList& clips, Pose& 
 	{
 		if (Weights[c] <= 0)
 			continue;
+		const bool first = so == 0;
 		so += Weights[c];
-		if (so == Weights[c])
+		if (first)
 			samplePose(mesh, frameOf(clips, c), posed);
 		else
 		{

@@ -8,8 +8,8 @@
 #include <hwskin/SafeLoad.h>
 
 #include <cmath>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -188,10 +188,7 @@ f32 scaleToHeight(const core::aabbox3df& box, f32 height)
 	const f32 scale = height / own;
 	return own > 0.f && std::isfinite(scale) && scale > 0.f ? scale : 1.f;
 }
-} // namespace
 
-namespace
-{
 // Every character acts as its column does, its model's characters sharing
 // their poses; out of step, each at its own pace.
 void giveRoles(scene::ISceneManager* smgr, const std::vector<hwskin::ClipList>& modelClips, const Framing& framing,
