@@ -5,7 +5,8 @@
 // as the same weights of glTF's poses do, and clips of different lengths
 // blend in step; a clip played once ends and holds; a name the model lacks,
 // or weights of nothing, say so. Hardware skinning draws a fading character
-// as the engine's skinning does.
+// as the engine's skinning does, and a layered one's shadow and picked
+// triangles follow the layered pose.
 
 #include "BackBuffer.h"
 #include "support/HandPoses.h"
@@ -18,8 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 using namespace irr;
 namespace fs = std::filesystem;
@@ -246,23 +250,49 @@ TEST_F(ClipPlayerTest, KeepsPosingTheNodeWhenItsMeshIsSetAgain)
 
 namespace
 {
-// The walker, fading from Walk into Wave
-// halfway, drawn by OpenGL with hardware skinning (attached once it plays)
-// or the engine's; null without a display.
-video::IImage* drawFadingWalker(bool hardware)
+// The walker as drawn, and its triangles as the scene's picking sees them.
+struct DrawnWalker
 {
+	video::IImage* Frame = 0;
+	std::vector<core::triangle3df> Triangles;
+};
+
+// The triangles of the node's mesh as the engine last skinned them.
+std::vector<core::triangle3df> skinnedTriangles(scene::IAnimatedMeshSceneNode* node)
+{
+	std::vector<core::triangle3df> triangles;
+	scene::IMesh* mesh = node->getMesh();
+	for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+	{
+		const scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+		const u16* indices = buffer->getIndices();
+		for (u32 i = 0; i + 2 < buffer->getIndexCount(); i += 3)
+			triangles.emplace_back(buffer->getPosition(indices[i]), buffer->getPosition(indices[i + 1]),
+				buffer->getPosition(indices[i + 2]));
+	}
+	return triangles;
+}
+
+// The walker, playing Walk and then `act` from 301 ms, drawn at 501 ms by
+// OpenGL with hardware skinning (attached once it plays) or the engine's,
+// with a stencil shadow on the ground when `shadow`. Its triangles are the
+// hardware skinning's triangle selector's, or the engine's skinned mesh's.
+// No frame without a display.
+DrawnWalker drawWalker(bool hardware, const std::function<void(hwskin::ClipPlayer*)>& act, bool shadow)
+{
+	DrawnWalker drawn;
 	SIrrlichtCreationParameters parameters;
 	parameters.DriverType = video::EDT_OPENGL;
 	parameters.WindowSize = core::dimension2du(320, 240);
+	parameters.Stencilbuffer = shadow;
 	parameters.LoggingLevel = ELL_NONE;
 	IrrlichtDevice* device = createDeviceEx(parameters);
 	if (!device)
-		return 0;
+		return drawn;
 	scene::ISceneManager* smgr = device->getSceneManager();
 	hwskin::ClipList clips;
 	scene::IAnimatedMesh* mesh = loadWalker(device, clips);
 	EXPECT_TRUE(mesh);
-	video::IImage* frame = 0;
 	if (mesh)
 	{
 		const core::aabbox3df box = mesh->getBoundingBox();
@@ -275,7 +305,23 @@ video::IImage* drawFadingWalker(bool hardware)
 		hwskin::Skinning* skinning = hwskin::createSkinning(device, options);
 		hwskin::ClipPlayer* player = hwskin::addClipPlayer(node, clips);
 		const f32 height = box.getExtent().Y;
-		smgr->addCameraSceneNode(0, box.getCenter() + core::vector3df(0.9f, 0.5f, -1.8f) * height, box.getCenter());
+		// Shadowed, seen from above, where the ground shows the arm's shadow.
+		const core::vector3df eye = shadow ? core::vector3df(0.3f, 1.4f, -1.5f) : core::vector3df(0.9f, 0.5f, -1.8f);
+		smgr->addCameraSceneNode(0, box.getCenter() + eye * height, box.getCenter());
+		if (shadow)
+		{
+			// The light high on the arm's side, so that the arm's shadow falls
+			// on the ground apart from the body's.
+			smgr->addLightSceneNode(0, box.getCenter() + core::vector3df(1.5f, 2.5f, -0.3f) * height);
+			scene::IMesh* plane = smgr->getGeometryCreator()->createPlaneMesh(
+				core::dimension2df(3 * height, 3 * height), core::dimension2du(4, 4), 0, core::dimension2df(1, 1));
+			smgr->getMeshManipulator()->setVertexColors(plane, video::SColor(255, 120, 130, 110));
+			scene::IMeshSceneNode* ground = smgr->addMeshSceneNode(plane, 0, -1, core::vector3df(0, box.MinEdge.Y, 0));
+			plane->drop();
+			ground->setMaterialFlag(video::EMF_LIGHTING, false);
+			smgr->setShadowColor(video::SColor(200, 0, 0, 0));
+			EXPECT_TRUE(node->addShadowVolumeSceneNode());
+		}
 		video::IVideoDriver* driver = device->getVideoDriver();
 		device->getTimer()->stop();
 		const auto drawAt = [&](u32 ms, bool keep) {
@@ -283,7 +329,7 @@ video::IImage* drawFadingWalker(bool hardware)
 			driver->beginScene(true, true, video::SColor(255, 20, 30, 60));
 			smgr->drawAll();
 			if (keep)
-				frame = readBackBuffer(driver);
+				drawn.Frame = readBackBuffer(driver);
 			driver->endScene();
 		};
 		EXPECT_EQ(hwskin::PlayResult::Playing, player->play("Walk"));
@@ -294,28 +340,84 @@ video::IImage* drawFadingWalker(bool hardware)
 			EXPECT_TRUE(skinning->attach(node).hardware());
 		}
 		drawAt(301, false);
-		EXPECT_EQ(hwskin::PlayResult::Playing, player->play("Wave", 0.4f));
+		act(player);
 		drawAt(501, true);
+		if (hardware)
+		{
+			scene::ITriangleSelector* selector = skinning->createTriangleSelector(node);
+			drawn.Triangles.resize(size_t(selector->getTriangleCount()));
+			s32 count = 0;
+			selector->getTriangles(drawn.Triangles.data(), s32(drawn.Triangles.size()), count);
+			drawn.Triangles.resize(size_t(count));
+			selector->drop();
+		}
+		else
+			drawn.Triangles = skinnedTriangles(node);
 		skinning->drop();
 	}
 	device->closeDevice();
 	device->run();
 	device->drop();
-	return frame;
+	return drawn;
+}
+
+// The farthest any triangle of `a` is from the nearest of `b`, by its
+// farthest corner: the two sets need not be in the same order.
+f32 farthestApart(const std::vector<core::triangle3df>& a, const std::vector<core::triangle3df>& b)
+{
+	f32 farthest = 0;
+	for (const core::triangle3df& t : a)
+	{
+		f32 nearest = 1e30f;
+		for (const core::triangle3df& u : b)
+			nearest = std::min(nearest, std::max({ t.pointA.getDistanceFrom(u.pointA),
+											t.pointB.getDistanceFrom(u.pointB), t.pointC.getDistanceFrom(u.pointC) }));
+		farthest = std::max(farthest, nearest);
+	}
+	return farthest;
 }
 } // namespace
 
 TEST(ClipPlayerPictures, HardwareSkinningDrawsAFadeAsTheEngineDoes)
 {
-	video::IImage* engine = drawFadingWalker(false);
-	video::IImage* hardware = drawFadingWalker(true);
-	ASSERT_TRUE(engine && hardware) << "no OpenGL display";
-	keepPicture(engine, "clip-fade-engine");
-	keepPicture(hardware, "clip-fade-hardware");
-	EXPECT_GT(fractionNotColour(engine, video::SColor(255, 20, 30, 60), 8), 0.02) << "the character is in the picture";
-	EXPECT_LT(differingFraction(engine, hardware, 24), 0.001);
-	engine->drop();
-	hardware->drop();
+	const auto fade = [](hwskin::ClipPlayer* player) {
+		EXPECT_EQ(hwskin::PlayResult::Playing, player->play("Wave", 0.4f));
+	};
+	DrawnWalker engine = drawWalker(false, fade, false);
+	DrawnWalker hardware = drawWalker(true, fade, false);
+	ASSERT_TRUE(engine.Frame && hardware.Frame) << "no OpenGL display";
+	keepPicture(engine.Frame, "clip-fade-engine");
+	keepPicture(hardware.Frame, "clip-fade-hardware");
+	EXPECT_GT(fractionNotColour(engine.Frame, video::SColor(255, 20, 30, 60), 8), 0.02)
+		<< "the character is in the picture";
+	EXPECT_LT(differingFraction(engine.Frame, hardware.Frame, 24), 0.001);
+	engine.Frame->drop();
+	hardware.Frame->drop();
+}
+
+// The wave on the arm over the walk is a pose of no frame of the timeline:
+// the hardware-skinned walker's shadow and the triangles picking sees are
+// those of the pose drawn, as under the engine's skinning.
+TEST(ClipPlayerPictures, ShadowsAndPickingFollowALayerAsUnderTheEngine)
+{
+	const auto layer = [](hwskin::ClipPlayer* player) {
+		EXPECT_EQ(hwskin::PlayResult::Playing, player->layer("Wave", "Arm", 1));
+	};
+	DrawnWalker engine = drawWalker(false, layer, true);
+	DrawnWalker hardware = drawWalker(true, layer, true);
+	ASSERT_TRUE(engine.Frame && hardware.Frame) << "no OpenGL display";
+	keepPicture(engine.Frame, "clip-layer-shadow-engine");
+	keepPicture(hardware.Frame, "clip-layer-shadow-hardware");
+	EXPECT_LT(differingFraction(engine.Frame, hardware.Frame, 24), 0.002);
+
+	ASSERT_FALSE(engine.Triangles.empty());
+	ASSERT_EQ(engine.Triangles.size(), hardware.Triangles.size());
+	core::aabbox3df box(engine.Triangles[0].pointA);
+	for (const core::triangle3df& t : engine.Triangles)
+		box.addInternalPoint(t.pointA);
+	EXPECT_LT(farthestApart(hardware.Triangles, engine.Triangles), 1e-3f * box.getExtent().Y);
+	engine.Frame->drop();
+	hardware.Frame->drop();
 }
 
 namespace

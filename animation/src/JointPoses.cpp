@@ -146,6 +146,7 @@ void poseJoints(scene::IAnimatedMeshSceneNode* node, const Pose& pose)
 			continue;
 		core::matrix4 rotation;
 		pose[j].Rotation.getMatrix_transposed(rotation);
+		bone->setAnimationMode(scene::EBAM_UNANIMATED);
 		bone->setPosition(pose[j].Position);
 		bone->setRotation(rotation.getRotationDegrees());
 		bone->setScale(pose[j].Scale);

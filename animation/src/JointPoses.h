@@ -36,6 +36,8 @@ JointPose blendJoint(const JointPose& from, const JointPose& to, irr::f32 weight
 void blendPoses(const Pose& from, const Pose& to, irr::f32 weight, Pose& blended);
 
 // Sets the node's joints to the pose: the node must draw its joints
-// (setJointMode(EJUOR_CONTROL)).
+// (setJointMode(EJUOR_CONTROL)). Each bone is marked as not animated by the
+// skin (EBAM_UNANIMATED), which tells the hardware skinning's shadows and
+// picking to pose the node from its bones too.
 void poseJoints(irr::scene::IAnimatedMeshSceneNode* node, const Pose& pose);
 } // namespace hwskin

@@ -10,6 +10,15 @@ namespace hwskin
 namespace
 {
 const u32 NoJoint = ~0u;
+
+void addWithChildren(u32 joint, const core::array<scene::ISkinnedMesh::SJoint*>& joints, std::vector<u32>& order)
+{
+	order.push_back(joint);
+	for (u32 k = 0; k < joints[joint]->Children.size(); ++k)
+		for (u32 c = 0; c < joints.size(); ++c)
+			if (joints[c] == joints[joint]->Children[k])
+				addWithChildren(c, joints, order);
+}
 } // namespace
 
 // The joints and weights are read back from the packed vertex, where the
@@ -50,7 +59,31 @@ PosedCopy::PosedCopy(const SkinnedModel& model)
 		Copy->addMeshBuffer(copy);
 		copy->drop();
 	}
+	// The engine's shadow volume keeps the neighbours it found for a mesh's
+	// triangles while a new mesh has as many vertices and indices, as the
+	// model's mesh has before and after its attach, in another order: the
+	// copy's last buffer has one vertex more, unused, at its first vertex.
+	SpareIn = Copy->getMeshBufferCount() > 0 ? static_cast<scene::SMeshBuffer*>(Copy->getMeshBuffer(
+		Copy->getMeshBufferCount() - 1)) : 0;
+	if (SpareIn && SpareIn->Vertices.size() > 0)
+		SpareIn->Vertices.push_back(SpareIn->Vertices[0]);
+	else
+		SpareIn = 0;
 	Copy->recalculateBoundingBox();
+
+	const core::array<scene::ISkinnedMesh::SJoint*>& joints = Mesh->getAllJoints();
+	Parents.assign(joints.size(), -1);
+	for (u32 j = 0; j < joints.size(); ++j)
+		for (u32 k = 0; k < joints[j]->Children.size(); ++k)
+			for (u32 c = 0; c < joints.size(); ++c)
+				if (joints[c] == joints[j]->Children[k])
+					Parents[c] = int(j);
+	for (u32 j = 0; j < joints.size(); ++j)
+		if (Parents[j] < 0)
+			addWithChildren(j, joints, ParentsFirst);
+	Globals.resize(joints.size());
+	Matrices.resize(joints.size());
+	Motions.resize(joints.size());
 }
 
 PosedCopy::~PosedCopy()
@@ -59,22 +92,64 @@ PosedCopy::~PosedCopy()
 	Mesh->drop();
 }
 
-const scene::IMesh* PosedCopy::poseAt(f32 frame)
+bool posedByItsBones(scene::IAnimatedMeshSceneNode* node)
+{
+	for (scene::ISceneNode* child : node->getChildren())
+		if (const scene::IBoneSceneNode* bone = dynamic_cast<const scene::IBoneSceneNode*>(child))
+			return bone->getAnimationMode() == scene::EBAM_UNANIMATED;
+	return false;
+}
+
+const scene::IMesh* PosedCopy::poseOf(scene::IAnimatedMeshSceneNode* node)
+{
+	if (posedByItsBones(node) && node->getJointCount() == Parents.size())
+		readBones(node);
+	else
+		readFrame(node->getFrameNr());
+	if (Poses > 0 && Skinned == Matrices)
+		return Copy;
+	Skinned = Matrices;
+	if (DualQuaternions)
+		for (u32 j = 0; j < Matrices.size(); ++j)
+			Motions[j] = dualQuaternionOf(Matrices[j]);
+	skin();
+	++Poses;
+	return Copy;
+}
+
+void PosedCopy::readFrame(f32 frame)
 {
 	// As the engine does for a node it draws: skinned in a vertex program,
 	// the mesh's joints move and its vertices stay.
 	Mesh->animateMesh(frame, 1.f);
 	Mesh->skinMesh();
 	const core::array<scene::ISkinnedMesh::SJoint*>& joints = Mesh->getAllJoints();
-	Matrices.resize(joints.size());
-	Motions.resize(joints.size());
 	for (u32 j = 0; j < joints.size(); ++j)
-	{
 		Matrices[j].setbyproduct_nocheck(joints[j]->GlobalAnimatedMatrix, joints[j]->GlobalInversedMatrix);
-		if (DualQuaternions)
-			Motions[j] = dualQuaternionOf(Matrices[j]);
-	}
+}
 
+void PosedCopy::readBones(scene::IAnimatedMeshSceneNode* node)
+{
+	// As the engine takes a node's bones to its mesh (transferJointsToMesh)
+	// and places each joint in its parent, without touching the shared mesh.
+	const core::array<scene::ISkinnedMesh::SJoint*>& joints = Mesh->getAllJoints();
+	for (const u32 j : ParentsFirst)
+	{
+		const scene::IBoneSceneNode* bone = node->getJointNode(j);
+		core::matrix4 local;
+		local.setRotationDegrees(bone->getRotation());
+		local.setTranslation(bone->getPosition());
+		local *= core::matrix4().setScale(bone->getScale());
+		if (Parents[j] < 0 || bone->getSkinningSpace() == scene::EBSS_GLOBAL)
+			Globals[j] = local;
+		else
+			Globals[j].setbyproduct_nocheck(Globals[size_t(Parents[j])], local);
+		Matrices[j].setbyproduct_nocheck(Globals[j], joints[j]->GlobalInversedMatrix);
+	}
+}
+
+void PosedCopy::skin()
+{
 	for (u32 b = 0; b < Vertices.size(); ++b)
 	{
 		scene::SMeshBuffer* copy = static_cast<scene::SMeshBuffer*>(Copy->getMeshBuffer(b));
@@ -121,10 +196,11 @@ const scene::IMesh* PosedCopy::poseAt(f32 frame)
 				posed.Normal = normal.normalize();
 			}
 		}
+		if (copy == SpareIn)
+			copy->Vertices.getLast() = copy->Vertices[0];
 		copy->recalculateBoundingBox();
 		copy->setDirty(scene::EBT_VERTEX);
 	}
 	Copy->recalculateBoundingBox();
-	return Copy;
 }
 } // namespace hwskin

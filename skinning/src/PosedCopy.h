@@ -22,15 +22,24 @@ public:
 	PosedCopy(const PosedCopy&) = delete;
 	PosedCopy& operator=(const PosedCopy&) = delete;
 
-	// The copy posed at `frame` of the model's animation, as the vertex
-	// program draws it: each vertex by its (up to four) joints, blended as
-	// the model's program blends them. Animates the model's shared mesh to
-	// that frame, as the engine does before it draws a node.
-	const irr::scene::IMesh* poseAt(irr::f32 frame);
+	// The copy posed as `node` is drawn by the vertex program: each vertex by
+	// its (up to four) joints, blended as the model's program blends them.
+	// The joints are the node's bones where something poses them (see
+	// posedByItsBones), else the model's animation at the node's frame, to
+	// which the model's shared mesh is animated, as the engine does before it
+	// draws a node.
+	const irr::scene::IMesh* poseOf(irr::scene::IAnimatedMeshSceneNode* node);
+
+	// Counts the poses taken: while it stays, so do the copy's vertices.
+	irr::u32 poses() const { return Poses; }
 
 	const irr::scene::IMesh* mesh() const { return Copy; }
 
 private:
+	void readFrame(irr::f32 frame);
+	void readBones(irr::scene::IAnimatedMeshSceneNode* node);
+	void skin();
+
 	struct Vertex
 	{
 		irr::core::vector3df Position;
@@ -42,8 +51,18 @@ private:
 	irr::scene::ISkinnedMesh* Mesh; // held
 	bool DualQuaternions;
 	std::vector<std::vector<Vertex>> Vertices; // by buffer
+	irr::scene::SMeshBuffer* SpareIn; // the buffer with a spare vertex, or null
 	irr::scene::SMesh* Copy;
-	std::vector<irr::core::matrix4> Matrices;
+	std::vector<int> Parents;          // by joint; -1 for a root
+	std::vector<irr::u32> ParentsFirst; // every joint after its parent
+	std::vector<irr::core::matrix4> Globals, Matrices, Skinned;
 	std::vector<DualQuaternion> Motions;
+	irr::u32 Poses = 0;
 };
+
+// Whether the node's joints are posed by something other than its animation
+// (a clip player, a game's own code): the engine draws it from its bones
+// (setJointMode(EJUOR_CONTROL)), and its root bone says so by not being
+// animated by the skin (setAnimationMode(EBAM_UNANIMATED)).
+bool posedByItsBones(irr::scene::IAnimatedMeshSceneNode* node);
 } // namespace hwskin

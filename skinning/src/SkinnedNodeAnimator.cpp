@@ -1,12 +1,14 @@
 #include "SkinnedNodeAnimator.h"
 
+#include "ShadowPose.h"
+
 #include <hwskin/Skinning.h>
 
 using namespace irr;
 
 namespace hwskin
 {
-SkinnedNodeAnimator::SkinnedNodeAnimator(Skinning* skinning) : Owner(skinning), ShadowPoseOf(0)
+SkinnedNodeAnimator::SkinnedNodeAnimator(Skinning* skinning) : Owner(skinning)
 {
 	Owner->grab();
 }
@@ -26,21 +28,14 @@ void SkinnedNodeAnimator::animateNode(scene::ISceneNode* node, u32)
 	Owner->forgetRegisters();
 	Owner->followMaterials(animated);
 
-	// The shadow volume reads the mesh, which the vertex program leaves in
-	// its bind pose: it is given the node's pose, in the frames it is drawn.
 	for (scene::ISceneNode* child : node->getChildren())
 	{
-		if (child->getType() != scene::ESNT_SHADOW_VOLUME || !child->isVisible() || !node->isVisible())
+		if (child->getType() != scene::ESNT_SHADOW_VOLUME)
 			continue;
 		const SkinnedModel* model = Owner->hardwareModelOf(animated);
 		if (!model)
 			return;
-		if (!ShadowPose || ShadowPoseOf != model)
-		{
-			ShadowPose.reset(new PosedCopy(*model));
-			ShadowPoseOf = model;
-		}
-		static_cast<scene::IShadowVolumeSceneNode*>(child)->setShadowMesh(ShadowPose->poseAt(animated->getFrameNr()));
+		ShadowPose::follow(child, *model);
 	}
 }
 

@@ -1,16 +1,14 @@
 // Keeps a hardware-skinned node's materials and shadow as the engine's
 // skinning would have them, every frame before the node is drawn: a
 // material changed after the attach (lighting, type) gets the vertex
-// program that draws it so, and a shadow volume is given the node's pose;
-// and the skinning forgets what Direct3D 9's registers held, which a device
-// reset between frames empties. Clones of the node get one of their own.
+// program that draws it so, and a shadow volume is given what poses it
+// (ShadowPose.h); and the skinning forgets what Direct3D 9's registers held,
+// which a device reset between frames empties. Clones of the node get one of
+// their own.
 #pragma once
-
-#include "PosedCopy.h"
 
 #include <irrlicht.h>
 
-#include <memory>
 #include <vector>
 
 namespace hwskin
@@ -41,9 +39,6 @@ public:
 
 private:
 	Skinning* Owner; // held
-	// The node's pose for its shadow, made when the node first has one.
-	std::unique_ptr<PosedCopy> ShadowPose;
-	const void* ShadowPoseOf;
 	// By material: its depth-write flag was taken off here.
 	std::vector<bool> DepthWriteTakenOff;
 };

@@ -18,12 +18,11 @@ s32 SkinnedTriangleSelector::getTriangleCount() const
 
 const std::vector<core::triangle3df>& SkinnedTriangleSelector::posedTriangles() const
 {
-	const f32 frame = Node->getFrameNr();
-	if (!Posed.empty() && frame == PosedFrame)
+	const scene::IMesh* posed = Copy->poseOf(Node);
+	if (!Posed.empty() && Copy->poses() == PosedAs)
 		return Posed;
-	PosedFrame = frame;
+	PosedAs = Copy->poses();
 	Posed.clear();
-	const scene::IMesh* posed = Copy->poseAt(frame);
 	for (u32 b = 0; b < posed->getMeshBufferCount(); ++b)
 	{
 		const scene::IMeshBuffer* buffer = posed->getMeshBuffer(b);

@@ -19,7 +19,7 @@ public:
 	SkinnedTriangleSelector(irr::scene::IAnimatedMeshSceneNode* node, const SkinnedModel& model);
 
 	irr::s32 getTriangleCount() const override;
-	// Each query poses the copy at the node's frame, skinned as the vertex
+	// Each query poses the copy as the node is drawn, skinned as the vertex
 	// program skins it, and not before.
 	void getTriangles(irr::core::triangle3df* triangles, irr::s32 arraySize, irr::s32& outTriangleCount,
 		const irr::core::matrix4* transform = 0) const override;
@@ -39,13 +39,13 @@ private:
 	void collect(irr::core::triangle3df* triangles, irr::s32 arraySize, irr::s32& outTriangleCount,
 		const irr::core::aabbox3d<irr::f32>* box, const irr::core::matrix4* transform) const;
 
-	// The posed triangles, in the model's space, for the node's frame.
+	// The posed triangles, in the model's space, as the node is posed.
 	const std::vector<irr::core::triangle3df>& posedTriangles() const;
 
 	irr::scene::IAnimatedMeshSceneNode* Node;
 	std::unique_ptr<PosedCopy> Copy;
 	irr::s32 Triangles;
 	mutable std::vector<irr::core::triangle3df> Posed;
-	mutable irr::f32 PosedFrame = -1;
+	mutable irr::u32 PosedAs = 0; // the copy's pose count they were taken at
 };
 } // namespace hwskin
