@@ -6,10 +6,12 @@
 // dual quaternions (mode hardware-dq); with --shadows, also every run with the
 // demo's ground and stencil shadows (column shadows on); with --lod, also
 // every run with each character drawn at a level of detail chosen by its size
-// on the screen (column lod on).
+// on the screen (column lod on); with --posing, also rows of what posing the
+// crowd costs the CPU a frame (mode posing, the way in the crowd column, the
+// milliseconds in column pose_ms_per_frame: see PosingCost.h).
 //
 //   hwskinbench [--frames N] [--warmup N] [--repeat N] [--sizes 42,168,672] [--out DIR] [--out-of-step]
-//               [--dual-quaternion] [--shadows] [--lod] [--model FILE] [--animation NAME]
+//               [--dual-quaternion] [--shadows] [--lod] [--posing] [--model FILE] [--animation NAME]
 //
 // Every run builds the demo's own scene in a fresh process (the skinning
 // callback lives as long as its process), holds the camera where it sees the
@@ -33,6 +35,7 @@
 // written. --animation chooses the animation of a glTF model.
 
 #include "ChildProcess.h"
+#include "PosingCost.h"
 #include "Demo.h"
 #include <hwskin/Heap.h>
 #include <hwskin/SafeLoad.h>
@@ -323,7 +326,34 @@ std::vector<u32> parseSizes(const char* text)
 	}
 	return sizes;
 }
+// The CPU time posing the crowd takes a frame, in each way PosingCost.h
+// names, for the table and the CSV (mode "posing", the way in the crowd
+// column); false when the model cannot be posed.
+bool addPosingRows(const std::string& model, const std::vector<u32>& sizes, u32 frames, u32 repeat, FILE* csv)
+{
+	std::vector<std::vector<posing::Timing>> bySize;
+	std::string why;
+	fprintf(stderr, "Posing the crowds, %u frames, %u rounds...\n", frames, repeat);
+	if (!posing::timePosing(model, sizes, frames, repeat, bySize, why))
+	{
+		printf("\nPosing could not be measured: %s.\n", why.c_str());
+		return false;
+	}
+	printf("\nPosing (the CPU's time a frame, nothing drawn)\n%-19s %10s %9s %17s %8s\n", "way", "characters",
+		"ms/f", "fastest-slowest", "poses/f");
+	for (size_t s = 0; s < bySize.size(); ++s)
+		for (int way = 0; way < posing::Ways; ++way)
+		{
+			const posing::Timing& t = bySize[s][size_t(way)];
+			printf("%-19s %10u %9.3f %8.3f-%-8.3f %8.1f\n", posing::WayNames[way], sizes[s], t.Ms, t.Fastest,
+				t.Slowest, t.Poses);
+			fprintf(csv, "posing,none,off,%s,off,off,%u,%u,%.4f,,,,,,,,%.4f,%.1f\n", posing::WayNames[way], sizes[s],
+				frames, t.Ms * frames / 1000, t.Ms, t.Poses);
+		}
+	return true;
+}
 } // namespace
+
 
 int main(int argc, char** argv)
 {
@@ -352,7 +382,7 @@ int main(int argc, char** argv)
 	std::vector<std::string> models;
 	std::string animation;
 	u32 crowds = 1, shadowings = 1, lods = 1;
-	bool dualQuaternion = false;
+	bool dualQuaternion = false, posingToo = false;
 	int i = 1;
 	for (; i < argc; ++i)
 	{
@@ -365,6 +395,8 @@ int main(int argc, char** argv)
 			shadowings = 2;
 		else if (strcmp(argv[i], "--lod") == 0)
 			lods = 2;
+		else if (strcmp(argv[i], "--posing") == 0)
+			posingToo = true;
 		else if (hasValue && strcmp(argv[i], "--frames") == 0)
 			frames = u32(atoi(argv[++i]));
 		else if (hasValue && strcmp(argv[i], "--warmup") == 0)
@@ -385,7 +417,8 @@ int main(int argc, char** argv)
 	if (i != argc || frames == 0 || repeat == 0 || sizes.empty())
 	{
 		fprintf(stderr, "usage: %s [--frames N] [--warmup N] [--repeat N] [--sizes 42,168,672] [--out DIR]"
-			" [--out-of-step] [--dual-quaternion] [--shadows] [--lod] [--model FILE] [--animation NAME]\n", argv[0]);
+			" [--out-of-step] [--dual-quaternion] [--shadows] [--lod] [--posing] [--model FILE] [--animation NAME]\n",
+			argv[0]);
 		return 2;
 	}
 	hwskin::CopyFolder copies;
@@ -433,7 +466,7 @@ int main(int argc, char** argv)
 	}
 
 	fprintf(csv, "mode,drawn,lighting,crowd,shadows,lod,characters,frames,seconds,fps,fps_min,fps_max,cpu_ms_per_frame,"
-		"minor_faults_per_frame,system_share,ratio_to_none\n");
+		"minor_faults_per_frame,system_share,ratio_to_none,pose_ms_per_frame,poses_per_frame\n");
 	printf("%-11s %-8s %-11s %-7s %-4s %10s %6s %8s %8s %15s %9s %9s %5s %8s\n", "mode", "lighting", "crowd",
 		"shadows", "lod", "characters", "frames", "seconds", "fps", "fps min-max", "cpu ms/f", "faults/f", "sys", "vs none");
 	bool allOk = true;
@@ -460,7 +493,7 @@ int main(int argc, char** argv)
 			configuration.Light->Name, configuration.Steps->Name, configuration.Shadows->Name,
 			configuration.Detail->Name, configuration.Characters, frames, r.Seconds, fps, slowest, fastest, cpuMs, faults, 100 * system, ratio,
 			note.c_str());
-		fprintf(csv, "%s,%s,%s,%s,%s,%s,%u,%u,%.4f,%.3f,%.3f,%.3f,%.3f,%.1f,%.4f,%.4f\n", name,
+		fprintf(csv, "%s,%s,%s,%s,%s,%s,%u,%u,%.4f,%.3f,%.3f,%.3f,%.3f,%.1f,%.4f,%.4f,,\n", name,
 			summary.Drawn.c_str(), configuration.Light->Name, configuration.Steps->Name, configuration.Shadows->Name,
 			configuration.Detail->Name, configuration.Characters, frames, r.Seconds, fps, slowest, fastest, cpuMs, faults, system, ratio);
 		if (r.Ok && summary.Slowest > (1 + SteadySpread) * summary.Fastest)
@@ -474,6 +507,8 @@ int main(int argc, char** argv)
 			warnings += line;
 		}
 	}
+	if (posingToo)
+		allOk = addPosingRows(models.empty() ? "dwarf.x" : models[0], sizes, frames, repeat, csv) && allOk;
 	fclose(csv);
 	printf("\nMedians of %u runs each. Written: %s and one screenshot per mode in %s\n", repeat,
 		csvFile.c_str(), out.c_str());

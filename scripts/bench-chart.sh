@@ -10,7 +10,7 @@
 # whose runs with shadows get dotted lines, and lod when present, whose runs
 # at levels of detail get thin lines. A row whose drawn column
 # names another skinning than its mode (the mode did not run) is left out,
-# with a note.
+# with a note; the rows of posing (--posing), which draw nothing, are left out.
 set -euo pipefail
 if [ $# -lt 2 ]; then
   echo "usage: $0 CSV PNG [NOTE]" >&2
@@ -38,6 +38,7 @@ awk -F, -v work="$work" '
       }
     next
   }
+  $column["mode"] == "posing" { next }
   ("drawn" in column) && $column["drawn"] != $column["mode"] {
     printf "%s: left out: the %s run of %s characters, lighting %s, drawn by %s\n", FILENAME, $column["mode"],
       $column["characters"], $column["lighting"], $column["drawn"] > "/dev/stderr"

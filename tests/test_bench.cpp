@@ -25,7 +25,7 @@
 namespace
 {
 const char* const Header = "mode,drawn,lighting,crowd,shadows,lod,characters,frames,seconds,fps,fps_min,fps_max,cpu_ms_per_frame,"
-	"minor_faults_per_frame,system_share,ratio_to_none";
+	"minor_faults_per_frame,system_share,ratio_to_none,pose_ms_per_frame,poses_per_frame";
 
 // A quick run of the benchmark (42 characters, 3 frames, once) into a
 // directory of its own, removed afterwards.
@@ -160,6 +160,33 @@ TEST_F(Benchmark, OutOfStepAddsItsOwnRowsAndScreenshots)
 		for (irr::video::IImage* image : { hardware, engine, inStep })
 			image->drop();
 	}
+}
+
+// With --posing, rows of what posing the crowd costs the CPU follow the
+// drawn runs, a way each, nothing drawn, the milliseconds in a column of
+// their own; players sharing the poses of a crowd in step compute one pose
+// a frame, and out of step one a character.
+TEST_F(Benchmark, PosingAddsItsOwnRows)
+{
+	EXPECT_EQ(0, run("--posing")) << table;
+	const std::vector<std::string> ways = { "engine", "engine-out-of-step", "player", "shared", "out-of-step", "blend" };
+	ASSERT_GT(rows.size(), ways.size());
+	const size_t first = rows.size() - ways.size();
+	for (size_t w = 0; w < ways.size(); ++w)
+	{
+		SCOPED_TRACE(ways[w]);
+		const size_t r = first + w;
+		EXPECT_EQ("posing", cell(r, "mode"));
+		EXPECT_EQ("none", cell(r, "drawn"));
+		EXPECT_EQ(ways[w], cell(r, "crowd"));
+		EXPECT_EQ(characters, cell(r, "characters"));
+		EXPECT_GT(std::stod(cell(r, "pose_ms_per_frame")), 0);
+		EXPECT_TRUE(std::regex_search(table, std::regex("\n" + ways[w] + " +" + characters + " +[0-9]"))) << table;
+	}
+	EXPECT_EQ("1.0", cell(first + 3, "poses_per_frame")) << "shared, in step";
+	EXPECT_EQ(characters + ".0", cell(first + 4, "poses_per_frame")) << "shared, out of step";
+	rows.resize(first);
+	expectRunsInOrder({ "hardware", "engine", "none" }, { { "in-step", "off" } });
 }
 
 // With --dual-quaternion, hardware skinning is measured in both blends: each
