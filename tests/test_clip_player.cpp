@@ -9,6 +9,8 @@
 // triangles follow the layered pose.
 
 #include "BackBuffer.h"
+#include "support/DemoProcess.h"
+#include "SkinningReference.h"
 #include "support/HandPoses.h"
 #include "support/Pictures.h"
 #include "support/TemporaryDirectory.h"
@@ -30,16 +32,27 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// The character Blender wrote with three clips (Idle, Walk, Wave), loaded on
-// the device with its clips; null when it cannot be.
-scene::IAnimatedMesh* loadWalker(IrrlichtDevice* device, hwskin::ClipList& clips)
+// A character model loaded on the device with its clips; null when it
+// cannot be.
+scene::IAnimatedMesh* loadCharacter(IrrlichtDevice* device, const std::string& file, hwskin::ClipList& clips)
 {
 	hwskin::registerGltfLoader(device->getSceneManager(), "", hwskin::GltfReport(),
 		[&](const std::string&, const hwskin::ClipList& heard) { clips = heard; });
+	return device->getSceneManager()->getMesh(file.c_str());
+}
+
+// The character Blender wrote with three clips (Idle, Walk, Wave).
+std::string walkerFile()
+{
 	const char* source = getenv("DEMO_SOURCE_DIR");
-	return source ? device->getSceneManager()->getMesh(
-						(fs::path(source) / "tools" / "blender" / "walker.glb").string().c_str())
-				  : 0;
+	return source ? (fs::path(source) / "tools" / "blender" / "walker.glb").string() : "";
+}
+
+// The dwarf with three clips (Walk, Run, Wave), whose skin bends between
+// joints.
+std::string actingDwarfFile()
+{
+	return buildDirectory() + "/dwarf-acting.glb";
 }
 
 // The hand-made model (two clips: Wave, then Jump) on a node with a player,
@@ -273,13 +286,29 @@ std::vector<core::triangle3df> skinnedTriangles(scene::IAnimatedMeshSceneNode* n
 	return triangles;
 }
 
-// The walker, playing Walk and then `act` from 301 ms, drawn at 501 ms by
-// OpenGL with hardware skinning (attached once it plays) or the engine's,
-// with a stencil shadow on the ground when `shadow`. Its triangles are the
-// hardware skinning's triangle selector's, or the engine's skinned mesh's.
-// No frame without a display.
-DrawnWalker drawWalker(bool hardware, const std::function<void(hwskin::ClipPlayer*)>& act, bool shadow)
+// Who skins the walker: the vertex program, blending the joints linearly or
+// as dual quaternions, or the engine on the CPU, or the test, from the
+// pose the engine was given, by the dual quaternions' formulas.
+enum class Skin { Hardware, HardwareDualQuaternion, Engine, DualQuaternionReference };
+
+// Where the character plays: a file of it, and whether it casts a stencil
+// shadow on the ground, seen from above, or is seen from the side, from
+// `Distance` times its height.
+struct Stage
 {
+	std::string Model = walkerFile();
+	bool Shadow = false;
+	f32 Distance = 2.f;
+};
+
+// The character, playing Walk and then `act` from 301 ms, drawn at 501 ms
+// by OpenGL as `skin` skins it (the vertex program attached once it plays).
+// Its triangles are the hardware skinning's triangle selector's, or the
+// engine's skinned mesh's. No frame without a display.
+DrawnWalker drawWalker(Skin skin, const std::function<void(hwskin::ClipPlayer*)>& act, const Stage& stage = Stage())
+{
+	const bool shadow = stage.Shadow;
+	const bool hardware = skin == Skin::Hardware || skin == Skin::HardwareDualQuaternion;
 	DrawnWalker drawn;
 	SIrrlichtCreationParameters parameters;
 	parameters.DriverType = video::EDT_OPENGL;
@@ -291,7 +320,7 @@ DrawnWalker drawWalker(bool hardware, const std::function<void(hwskin::ClipPlaye
 		return drawn;
 	scene::ISceneManager* smgr = device->getSceneManager();
 	hwskin::ClipList clips;
-	scene::IAnimatedMesh* mesh = loadWalker(device, clips);
+	scene::IAnimatedMesh* mesh = loadCharacter(device, stage.Model, clips);
 	EXPECT_TRUE(mesh);
 	if (mesh)
 	{
@@ -302,11 +331,14 @@ DrawnWalker drawWalker(bool hardware, const std::function<void(hwskin::ClipPlaye
 		// for each, not at most every 17 ms.
 		hwskin::SkinningOptions options;
 		options.UpdateInterval = 0;
+		if (skin == Skin::HardwareDualQuaternion)
+			options.Blending = hwskin::Blend::DualQuaternion;
 		hwskin::Skinning* skinning = hwskin::createSkinning(device, options);
 		hwskin::ClipPlayer* player = hwskin::addClipPlayer(node, clips);
 		const f32 height = box.getExtent().Y;
 		// Shadowed, seen from above, where the ground shows the arm's shadow.
-		const core::vector3df eye = shadow ? core::vector3df(0.3f, 1.4f, -1.5f) : core::vector3df(0.9f, 0.5f, -1.8f);
+		const core::vector3df eye = shadow ? core::vector3df(0.3f, 1.4f, -1.5f)
+										   : core::vector3df(0.9f, 0.5f, -1.8f).normalize() * stage.Distance;
 		smgr->addCameraSceneNode(0, box.getCenter() + eye * height, box.getCenter());
 		if (shadow)
 		{
@@ -341,6 +373,21 @@ DrawnWalker drawWalker(bool hardware, const std::function<void(hwskin::ClipPlaye
 		}
 		drawAt(301, false);
 		act(player);
+		if (skin == Skin::DualQuaternionReference)
+		{
+			// The engine took the player's pose to the mesh's joints to draw it.
+			drawAt(501, false);
+			scene::ISkinnedMesh* model = static_cast<scene::ISkinnedMesh*>(mesh);
+			JointMatrices joints;
+			for (u32 j = 0; j < model->getAllJoints().size(); ++j)
+				joints.push_back(model->getAllJoints()[j]->GlobalAnimatedMatrix * model->getAllJoints()[j]->GlobalInversedMatrix);
+			scene::SMesh* skinned = meshWithVertices(model, skinDualQuaternion(bindPoseOf(model), joints));
+			scene::SAnimatedMesh* still = new scene::SAnimatedMesh(skinned);
+			skinned->drop();
+			node->setMesh(still);
+			node->setMaterialFlag(video::EMF_LIGHTING, false);
+			still->drop();
+		}
 		drawAt(501, true);
 		if (hardware)
 		{
@@ -383,8 +430,8 @@ TEST(ClipPlayerPictures, HardwareSkinningDrawsAFadeAsTheEngineDoes)
 	const auto fade = [](hwskin::ClipPlayer* player) {
 		EXPECT_EQ(hwskin::PlayResult::Playing, player->play("Wave", 0.4f));
 	};
-	DrawnWalker engine = drawWalker(false, fade, false);
-	DrawnWalker hardware = drawWalker(true, fade, false);
+	DrawnWalker engine = drawWalker(Skin::Engine, fade);
+	DrawnWalker hardware = drawWalker(Skin::Hardware, fade);
 	ASSERT_TRUE(engine.Frame && hardware.Frame) << "no OpenGL display";
 	keepPicture(engine.Frame, "clip-fade-engine");
 	keepPicture(hardware.Frame, "clip-fade-hardware");
@@ -395,6 +442,30 @@ TEST(ClipPlayerPictures, HardwareSkinningDrawsAFadeAsTheEngineDoes)
 	hardware.Frame->drop();
 }
 
+// Blending the joints as dual quaternions, the vertex program draws the
+// acting dwarf's fade as the dual quaternions' formulas skin its pose.
+TEST(ClipPlayerPictures, DualQuaternionSkinningDrawsAFadeAsItsFormulasDo)
+{
+	const auto fade = [](hwskin::ClipPlayer* player) {
+		EXPECT_EQ(hwskin::PlayResult::Playing, player->play("Run", 0.4f));
+	};
+	Stage close;
+	close.Model = actingDwarfFile();
+	close.Distance = 0.9f;
+	DrawnWalker reference = drawWalker(Skin::DualQuaternionReference, fade, close);
+	DrawnWalker hardware = drawWalker(Skin::HardwareDualQuaternion, fade, close);
+	DrawnWalker linear = drawWalker(Skin::Hardware, fade, close);
+	ASSERT_TRUE(reference.Frame && hardware.Frame && linear.Frame) << "no OpenGL display";
+	keepPicture(reference.Frame, "clip-fade-dual-quaternion-reference");
+	keepPicture(hardware.Frame, "clip-fade-dual-quaternion-hardware");
+	// The blends bend the dwarf's skin apart at a few hundred pixels: the
+	// same picture is one within a few.
+	EXPECT_LT(differingFraction(reference.Frame, hardware.Frame, 8), 0.0002);
+	EXPECT_GT(differingFraction(reference.Frame, linear.Frame, 8), 0.0006) << "the blends bend the skin apart";
+	for (DrawnWalker* drawn : { &reference, &hardware, &linear })
+		drawn->Frame->drop();
+}
+
 // The wave on the arm over the walk is a pose of no frame of the timeline:
 // the hardware-skinned walker's shadow and the triangles picking sees are
 // those of the pose drawn, as under the engine's skinning.
@@ -403,8 +474,10 @@ TEST(ClipPlayerPictures, ShadowsAndPickingFollowALayerAsUnderTheEngine)
 	const auto layer = [](hwskin::ClipPlayer* player) {
 		EXPECT_EQ(hwskin::PlayResult::Playing, player->layer("Wave", "Arm", 1));
 	};
-	DrawnWalker engine = drawWalker(false, layer, true);
-	DrawnWalker hardware = drawWalker(true, layer, true);
+	Stage shadowed;
+	shadowed.Shadow = true;
+	DrawnWalker engine = drawWalker(Skin::Engine, layer, shadowed);
+	DrawnWalker hardware = drawWalker(Skin::Hardware, layer, shadowed);
 	ASSERT_TRUE(engine.Frame && hardware.Frame) << "no OpenGL display";
 	keepPicture(engine.Frame, "clip-layer-shadow-engine");
 	keepPicture(hardware.Frame, "clip-layer-shadow-hardware");
@@ -431,7 +504,7 @@ protected:
 		Device = createDevice(video::EDT_NULL);
 		Device->getLogger()->setLogLevel(ELL_NONE);
 		Smgr = Device->getSceneManager();
-		Mesh = loadWalker(Device, Clips);
+		Mesh = loadCharacter(Device, walkerFile(), Clips);
 		ASSERT_TRUE(Mesh);
 	}
 	void TearDown() override { Device->drop(); }
