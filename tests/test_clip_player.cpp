@@ -148,6 +148,33 @@ TEST_F(ClipPlayerTest, AFadeGoesFromTheOldClipsPoseToTheNewOnesAlongTheShortestR
 	}
 }
 
+// A fade cut short by another goes on from the pose shown: the new fade
+// starts from the first one's blend, which plays on as it fades out.
+TEST_F(ClipPlayerTest, AFadeCutShortGoesOnFromThePoseShown)
+{
+	Player->play("Wave");
+	animateAt(0);
+	animateAt(400);
+	ASSERT_EQ(hwskin::PlayResult::Playing, Player->play("Jump", 0.5f));
+	animateAt(650);
+	const auto first = [](float seconds) {
+		// Jump's share of the first fade, begun at 0.4 s.
+		const float share = std::min((seconds - 0.4f) / 0.5f, 1.f);
+		return hand::blend(hand::specifiedLocals("Wave", seconds), hand::specifiedLocals("Jump", seconds - 0.4f), share);
+	};
+	expectPose(hand::globalsOf(first(0.65f)), 5e-3f, "halfway through the first fade");
+	ASSERT_EQ(hwskin::PlayResult::Playing, Player->play("Wave", 0.5f));
+	animateAt(650);
+	expectPose(hand::globalsOf(first(0.65f)), 5e-3f, "the second fade begun");
+	for (const u32 ms : { 775u, 900u })
+	{
+		const float since = (ms - 650) / 1000.f;
+		animateAt(ms);
+		expectPose(hand::globalsOf(hand::blend(first(ms / 1000.f), hand::specifiedLocals("Wave", since), since / 0.5f)),
+			5e-3f, std::to_string(ms) + " ms");
+	}
+}
+
 // A clip played once stops at its last frame and says so; played again, or
 // another, it plays on.
 TEST_F(ClipPlayerTest, AClipPlayedOnceEndsAndHoldsItsLastPose)

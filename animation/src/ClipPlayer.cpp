@@ -4,6 +4,7 @@
 #include "PoseStore.h"
 
 #include <algorithm>
+#include <memory>
 
 using namespace irr;
 
@@ -11,15 +12,56 @@ namespace hwskin
 {
 namespace
 {
-// A fade from what played into what plays: the old motion plays on while it
-// fades out.
+// A fade from what played into what plays: what played, and the fade it
+// was still in, play on while they fade out, so that a fade cut short by
+// another goes on from the pose shown.
 struct Fade
 {
 	Motion From;
-	f32 Seconds = 0, Done = 0; // none when Seconds is 0
+	std::unique_ptr<Fade> Earlier; // the fade From was still in, or null
+	f32 Seconds = 0, Done = 0;     // none when Seconds is 0
+	Pose Scratch;
+
+	Fade() = default;
+	Fade(const Fade& other) { *this = other; }
+	Fade& operator=(const Fade& other)
+	{
+		From = other.From;
+		Earlier.reset(other.Earlier ? new Fade(*other.Earlier) : nullptr);
+		Seconds = other.Seconds;
+		Done = other.Done;
+		return *this;
+	}
+	Fade(Fade&&) = default;
+	Fade& operator=(Fade&&) = default;
 
 	bool underWay() const { return Seconds > 0; }
+
+	// Moves on by `seconds`; false once over.
+	bool advance(const ClipList& clips, f32 seconds)
+	{
+		Done += seconds;
+		if (Done >= Seconds)
+			return false;
+		From.advance(clips, seconds);
+		if (Earlier && !Earlier->advance(clips, seconds))
+			Earlier.reset();
+		return true;
+	}
+
+	// The pose fading out: From's, itself still fading from what came before.
+	void outgoing(const scene::ISkinnedMesh* mesh, const ClipList& clips, Pose& sampled, Pose& pose)
+	{
+		From.pose(mesh, clips, sampled, pose);
+		if (!Earlier)
+			return;
+		Earlier->outgoing(mesh, clips, sampled, Scratch);
+		blendPoses(Scratch, pose, Earlier->Done / Earlier->Seconds, pose);
+	}
 };
+
+// The fades under way at once, at most.
+const int MostFades = 4;
 
 // A motion on part of the body.
 struct Layer
@@ -118,15 +160,24 @@ struct ClipPlayer::State
 	Held Shared;
 	Pose Sampled, Posed, Other;
 
-	// Starts `next`, fading from what played.
+	// Starts `next`, fading from what played, and from the fade it was in.
 	void start(const Motion& next, f32 fadeSeconds)
 	{
-		Fading = Fade();
+		Fade fade;
 		if (Started && fadeSeconds > 0)
 		{
-			Fading.From = Current;
-			Fading.Seconds = fadeSeconds;
+			fade.From = Current;
+			fade.Seconds = fadeSeconds;
+			if (Fading.underWay())
+				fade.Earlier.reset(new Fade(std::move(Fading)));
+			// A game that starts a fade every frame keeps a few: the oldest,
+			// all but faded out, end.
+			Fade* kept = &fade;
+			for (int depth = 1; kept->Earlier && depth < MostFades; ++depth)
+				kept = kept->Earlier.get();
+			kept->Earlier.reset();
 		}
+		Fading = std::move(fade);
 		Current = next;
 		Started = true;
 	}
@@ -134,14 +185,8 @@ struct ClipPlayer::State
 	void advance(f32 seconds)
 	{
 		Current.advance(Clips, seconds);
-		if (Fading.underWay())
-		{
-			Fading.Done += seconds;
-			if (Fading.Done >= Fading.Seconds)
-				Fading = Fade();
-			else
-				Fading.From.advance(Clips, seconds);
-		}
+		if (Fading.underWay() && !Fading.advance(Clips, seconds))
+			Fading = Fade();
 		if (Over.Weight > 0)
 			Over.Played.advance(Clips, seconds);
 	}
@@ -158,7 +203,7 @@ struct ClipPlayer::State
 			Current.pose(mesh, Clips, Sampled, Posed);
 		if (Fading.underWay())
 		{
-			Fading.From.pose(mesh, Clips, Sampled, Other);
+			Fading.outgoing(mesh, Clips, Sampled, Other);
 			blendPoses(Other, Posed, Fading.Done / Fading.Seconds, Posed);
 		}
 		if (Over.Weight > 0)

@@ -44,7 +44,8 @@ public:
 
 	// Plays the clip called `name` from its start, looped or once, fading
 	// over `fadeSeconds` from the pose played so far (which plays on while it
-	// fades out; a fade still under way is cut short). 0: at once.
+	// fades out, a fade still under way with it, up to four at once). 0: at
+	// once.
 	PlayResult play(const std::string& name, irr::f32 fadeSeconds = 0, bool loop = true);
 
 	// Plays the clips at once, looped, each pose weighted by its share of the
