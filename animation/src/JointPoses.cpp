@@ -64,7 +64,10 @@ void samplePose(const scene::ISkinnedMesh* mesh, f32 frame, Pose& pose)
 	{
 		const scene::ISkinnedMesh::SJoint& joint = *joints[j];
 		JointPose& out = pose[j];
-		out = ownPose(joint);
+		// What the keys leave is the joint's own; an animated joint's keys
+		// mostly leave nothing, and its own pose costs trigonometry.
+		if (!joint.PositionKeys.size() || !joint.RotationKeys.size())
+			out = ownPose(joint);
 		u32 a, b;
 		if (joint.PositionKeys.size())
 		{
