@@ -354,13 +354,14 @@ TEST_F(XSets, TheSafeLoaderReturnsTheClips)
 }
 
 // The scanner on damaged and odd texts: it never reads past them, and
-// finds the top-level sets the engine would read.
+// finds the top-level sets the engine would read, each from its word to its
+// closing brace.
 struct ScanCase
 {
 	const char* What;
 	std::string Text;
 	bool IsText, Complete;
-	std::vector<std::string> Names;
+	std::vector<std::string> Names, Sets;
 };
 
 TEST(XAnimationSetScanner, FindsTheTopLevelSetsOfDamagedAndOddTexts)
@@ -368,25 +369,32 @@ TEST(XAnimationSetScanner, FindsTheTopLevelSetsOfDamagedAndOddTexts)
 	const std::string header = "xof 0303txt 0032\n";
 	const ScanCase cases[] = {
 		{ "two sets", header + "AnimationSet Walk { Animation { {Root} } }\nAnimationSet Run {}\n", true, true,
-			{ "Walk", "Run" } },
+			{ "Walk", "Run" }, { "AnimationSet Walk { Animation { {Root} } }", "AnimationSet Run {}" } },
 		{ "a template", header + "template AnimationSet { <3D82AB50-62DA-11cf-AB39-0020AF71E433> [Animation] }\n"
-			"AnimationSet Walk {}", true, true, { "Walk" } },
+			"AnimationSet Walk {}", true, true, { "Walk" }, { "AnimationSet Walk {}" } },
 		{ "braces in comments", header + "// AnimationSet Fake {\n# }\nAnimationSet Walk { // }\n}\n", true, true,
-			{ "Walk" } },
-		{ "braces in strings", header + "Frame F { TextureFilename { \"a}b{.png\"; } }\nAnimationSet Walk { \"}\" }",
-			true, true, { "Walk" } },
-		{ "a stray closing brace", header + "}\n} AnimationSet Walk {}", true, true, { "Walk" } },
-		{ "no space before the brace", header + "AnimationSet{}AnimationSet Walk{}", true, true, { "", "Walk" } },
+			{ "Walk" }, { "AnimationSet Walk { // }\n}" } },
+		{ "comments between the word, the name and the brace", header + "AnimationSet // Fake {}\nWalk # {\n{ }",
+			true, true, { "Walk" }, { "AnimationSet // Fake {}\nWalk # {\n{ }" } },
+		{ "braces in strings", header + "Frame F { TextureFilename { \"a{b.png\"; } }\nAnimationSet Walk { \"}\" }",
+			true, true, { "Walk" }, { "AnimationSet Walk { \"}\" }" } },
+		{ "a stray closing brace", header + "}\n} AnimationSet Walk {}", true, true, { "Walk" },
+			{ "AnimationSet Walk {}" } },
+		{ "no space before the brace", header + "AnimationSet{}AnimationSet Walk{}", true, true, { "", "Walk" },
+			{ "AnimationSet{}", "AnimationSet Walk{}" } },
 		{ "a set inside a frame", header + "Frame Root { AnimationSet Inner {} }\nAnimationSet Outer {}", true, true,
-			{ "Outer" } },
-		{ "an unbalanced brace", header + "AnimationSet Walk {}\nAnimationSet Run { {", true, false, { "Walk" } },
-		{ "cut short in a string", header + "AnimationSet Walk {}\nFrame F { \"abc", true, false, { "Walk" } },
-		{ "cut short after the word", header + "AnimationSet Walk {} AnimationSet", true, true, { "Walk" } },
-		{ "a header only", header, true, true, {} },
-		{ "binary", "xof 0303bin 0032AnimationSet Walk {}", false, false, {} },
-		{ "compressed", "xof 0303tzip0032AnimationSet Walk {}", false, false, {} },
-		{ "too short", "xof 0303txt", false, false, {} },
-		{ "not an x file", "hello world, AnimationSet Walk {}", false, false, {} },
+			{ "Outer" }, { "AnimationSet Outer {}" } },
+		{ "an unbalanced brace", header + "AnimationSet Walk {}\nAnimationSet Run { {", true, false, { "Walk" },
+			{ "AnimationSet Walk {}" } },
+		{ "cut short in a string", header + "AnimationSet Walk {}\nFrame F { \"abc", true, false, { "Walk" },
+			{ "AnimationSet Walk {}" } },
+		{ "cut short after the word", header + "AnimationSet Walk {} AnimationSet", true, true, { "Walk" },
+			{ "AnimationSet Walk {}" } },
+		{ "a header only", header, true, true, {}, {} },
+		{ "binary", "xof 0303bin 0032AnimationSet Walk {}", false, false, {}, {} },
+		{ "compressed", "xof 0303tzip0032AnimationSet Walk {}", false, false, {}, {} },
+		{ "too short", "xof 0303txt", false, false, {}, {} },
+		{ "not an x file", "hello world, AnimationSet Walk {}", false, false, {}, {} },
 	};
 	for (const ScanCase& c : cases)
 	{
@@ -395,17 +403,16 @@ TEST(XAnimationSetScanner, FindsTheTopLevelSetsOfDamagedAndOddTexts)
 		const hwskin::XAnimationSetScan scan = hwskin::scanAnimationSets(bytes.data(), bytes.size());
 		EXPECT_EQ(c.IsText, scan.Text) << c.What;
 		EXPECT_EQ(c.Complete, scan.Complete) << c.What;
-		std::vector<std::string> names;
+		std::vector<std::string> names, sets;
 		for (const hwskin::XAnimationSet& set : scan.Sets)
 		{
 			names.push_back(set.Name);
 			ASSERT_LT(set.Begin, set.End) << c.What;
 			ASSERT_LE(set.End, bytes.size()) << c.What;
-			const std::string range = c.Text.substr(set.Begin, set.End - set.Begin);
-			EXPECT_EQ(0u, range.find("AnimationSet")) << c.What << ": " << range;
-			EXPECT_EQ('}', range.back()) << c.What << ": " << range;
+			sets.push_back(c.Text.substr(set.Begin, set.End - set.Begin));
 		}
 		EXPECT_EQ(c.Names, names) << c.What;
+		EXPECT_EQ(c.Sets, sets) << c.What;
 	}
 }
 
