@@ -304,6 +304,26 @@ TEST_F(XSets, AJointWithoutANameLoadsAsTheEngineLoadsIt)
 	}
 }
 
+// A file cut short in its last set loads as the engine loads it, with a
+// note, and names no clips: the sets before the cut are not all there is.
+TEST_F(XSets, AFileCutShortLoadsAsTheEngineLoadsIt)
+{
+	std::string text = chainText(chainSets());
+	text.resize(text.rfind("AnimationKey"));
+	scene::ISkinnedMesh* mesh = load(Ours, "short.x", text);
+	scene::ISkinnedMesh* alone = load(Engine, "short.x", text);
+	ASSERT_TRUE(mesh && alone);
+	EXPECT_FALSE(Said.ClipsHeard);
+	EXPECT_NE(std::string::npos, Said.Notes.find("ends inside a data object")) << Said.Notes;
+	EXPECT_EQ(alone->getFrameCount(), mesh->getFrameCount());
+	for (const f32 frame : { 0.f, 8.f, 20.f })
+	{
+		const std::map<std::string, core::matrix4> expected = posed(alone, frame), got = posed(mesh, frame);
+		for (const auto& joint : expected)
+			EXPECT_EQ(0.f, difference(joint.second, got.at(joint.first))) << joint.first << " frame " << frame;
+	}
+}
+
 // A file of one set (the dwarf, dwarfgen's, with its one set) is the mesh
 // the engine loads, to the bit, and names no clips.
 TEST_F(XSets, ASingleSetLoadsAsTheEngineLoadsIt)

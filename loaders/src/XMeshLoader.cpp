@@ -195,9 +195,10 @@ scene::IAnimatedMesh* XMeshLoader::createMesh(io::IReadFile* file)
 		file->seek(0);
 		return engine->createMesh(file);
 	};
-	if (scan.Text && !scan.Complete)
+	// Where a text is cut short, the sets in it cannot all be found.
+	if (!scan.Complete && !scan.Sets.empty())
 		return engineAlone("ends inside a data object or a string");
-	if (scan.Sets.size() < 2)
+	if (!scan.Complete || scan.Sets.size() < 2)
 		return engineAlone("");
 	if (scan.Sets.size() > MaxXAnimationSets)
 		return engineAlone("has more than " + std::to_string(MaxXAnimationSets) + " AnimationSets");

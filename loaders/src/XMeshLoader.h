@@ -15,9 +15,10 @@
 // when some set scales it, as the engine scales only such joints.
 //
 // A file with fewer than two sets, a binary or compressed one, a text one
-// that ends inside a data object, one of more than MaxXAnimationSets sets or
-// one whose joints are not each named once is given to the engine's loader
-// as it is, with a note for the last three.
+// that ends inside a data object or a string, one of more than
+// MaxXAnimationSets sets or one whose joints are not each named once is
+// given to the engine's loader as it is, with a note for the last three (for
+// a text cut short, when a set was found before the cut).
 #pragma once
 
 #include <hwskin/XLoader.h>
