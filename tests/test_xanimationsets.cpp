@@ -11,6 +11,7 @@
 #include <hwskin/XLoader.h>
 #include "support/DemoProcess.h"
 #include "support/FixtureModels.h"
+#include "support/Pictures.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -371,6 +372,47 @@ TEST_F(XSets, TheSafeLoaderReturnsTheClips)
 	// The copy lifts Root within Jump, as the laid-out mesh does.
 	ASSERT_EQ(scene::EAMT_SKINNED, mesh->getMeshType());
 	EXPECT_NEAR(6.f, posed(static_cast<scene::ISkinnedMesh*>(mesh), 29)["Root"].getTranslation().Y, 1e-4f);
+}
+
+// skincheck checks each set of the file as a clip of its own, and
+// --animation picks one by name: Jump, played from its frames after Wave's,
+// is the picture the engine skins from the file holding Jump alone at the
+// same frame of it (that file's whole timeline stops a frame short of its
+// last key, so the default frame, a third of the way, differs).
+TEST(XSetsSkinCheck, ChecksEveryClipAndPicksOneByName)
+{
+	TemporaryDirectory directory;
+	const std::vector<xfile::AnimationSet> sets = chainSets();
+	writeFile(directory.file("three.x"), chainText(sets));
+	writeFile(directory.file("jump.x"), chainText({ sets[1] }));
+	const Ended every = runIn(directory.path(), "skincheck", "three.x --frame 5 --out every");
+	EXPECT_EQ(0, every.ExitCode) << every.Output;
+	EXPECT_NE(std::string::npos, every.Output.find("has 3 AnimationSets, each a clip: \"Wave\", \"Jump\", \"Idle\"."))
+		<< every.Output;
+	const Ended jump = runIn(directory.path(), "skincheck", "three.x --animation Jump --frame 5 --out jump");
+	EXPECT_EQ(0, jump.ExitCode) << jump.Output;
+	const Ended alone = runIn(directory.path(), "skincheck", "jump.x --frame 5 --out alone");
+	EXPECT_EQ(0, alone.ExitCode) << alone.Output;
+	video::IImage* reference = loadImage(directory.file("alone/engine.png").string());
+	ASSERT_TRUE(reference);
+	const struct
+	{
+		const char* Picture;
+		bool Jump;
+	} pictures[] = { { "jump/engine.png", true }, { "every/Jump/engine.png", true }, { "every/Wave/engine.png", false },
+		{ "every/Idle/engine.png", false } };
+	for (const auto& picture : pictures)
+	{
+		video::IImage* played = loadImage(directory.file(picture.Picture).string());
+		ASSERT_TRUE(played) << picture.Picture;
+		const double differing = differingFraction(played, reference, 24);
+		if (picture.Jump)
+			EXPECT_LT(differing, 1e-4) << picture.Picture;
+		else
+			EXPECT_GT(differing, 0.001) << picture.Picture << ": another clip, another pose";
+		played->drop();
+	}
+	reference->drop();
 }
 
 // The scanner on damaged and odd texts: it never reads past them, and
