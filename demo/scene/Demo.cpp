@@ -3,6 +3,7 @@
 #include "Acting.h"
 
 #include <hwskin/GltfLoader.h>
+#include <hwskin/XLoader.h>
 #include <hwskin/HWSkinCB.h>
 #include <hwskin/LevelOfDetail.h>
 #include <hwskin/SafeLoad.h>
@@ -47,7 +48,7 @@ f32 paceFactor(u32 character)
 	return 0.9f + 0.2f * core::fract(character * 0.7548777f);
 }
 
-// The clips of the glTF files the demo's devices loaded, by the file's
+// The clips of the glTF and .x files the demo's devices loaded, by the file's
 // absolute path (as the engine names the file to its loader).
 std::map<std::string, hwskin::ClipList> ClipsLoaded;
 
@@ -87,9 +88,15 @@ IrrlichtDevice* createDemoDevice(const RunOptions& options)
 		fprintf(stderr, "Could not open a %ux%u OpenGL window: "
 			"is there a display (DISPLAY) with OpenGL?\n", WindowSize.Width, WindowSize.Height);
 	else
+	{
+		const auto heardClips = [](const std::string& file, const hwskin::ClipList& clips) { ClipsLoaded[file] = clips; };
 		hwskin::registerGltfLoader(device->getSceneManager(), options.Animation,
 			[](hwskin::GltfMessage, const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); },
-			[](const std::string& file, const hwskin::ClipList& clips) { ClipsLoaded[file] = clips; });
+			heardClips);
+		hwskin::registerXLoader(device->getSceneManager(),
+			[](hwskin::XMessage, const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); },
+			heardClips);
+	}
 	return device;
 }
 
@@ -98,7 +105,7 @@ scene::IAnimatedMesh* loadCharacterModel(IrrlichtDevice* device, const io::path&
 {
 	std::string why;
 	scene::IAnimatedMesh* mesh = hwskin::loadModel(device, file, &why, clips);
-	// A glTF file of the program's own, not a clean copy, has no clips
+	// A glTF or .x file of the program's own, not a clean copy, has no clips
 	// beside it: its loader told them.
 	const auto told = ClipsLoaded.find(device->getFileSystem()->getAbsolutePath(file).c_str());
 	if (mesh && clips && told != ClipsLoaded.end() && !told->second.empty())

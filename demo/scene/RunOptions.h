@@ -18,7 +18,7 @@ struct RunOptions
 	// dwarf.x in the working directory.
 	std::vector<std::string> Models = {};
 	bool DualQuaternion = false; // hardware skinning blends the joints as dual quaternions
-	std::string Animation = ""; // the animation a glTF model plays; empty: its first
+	std::string Animation = ""; // the clip a model plays (a glTF animation, a .x AnimationSet); empty: its first
 	// What messages call the models: the files the user named; empty: Models.
 	std::vector<std::string> ModelNames = {};
 	bool Shadows = false; // a ground, and the characters' stencil shadows from one light

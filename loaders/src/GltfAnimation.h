@@ -2,6 +2,7 @@
 // keyframes, which it interpolates linearly (rotations by slerp).
 #pragma once
 
+#include "ClipTimeline.h"
 #include "GltfAccessor.h"
 
 #include <irrlicht.h>
@@ -12,23 +13,6 @@
 
 namespace hwskin
 {
-// A node's translation, rotation (x, y, z, w, a unit quaternion) and scale, in
-// glTF's coordinate system.
-struct NodePose
-{
-	irr::f32 Translation[3] = { 0, 0, 0 };
-	irr::f32 Rotation[4] = { 0, 0, 0, 1 };
-	irr::f32 Scale[3] = { 1, 1, 1 };
-};
-
-// The pose of one node at each of its key times (seconds, increasing).
-struct NodeTrack
-{
-	int Node = -1;
-	std::vector<irr::f32> Times;
-	std::vector<NodePose> Poses;
-};
-
 // Between two cubic-spline keys this many samples are taken (the keys
 // included), which keeps the sampled curve within a fraction of a percent of
 // the spline's turn.

@@ -1,6 +1,6 @@
 #include "GltfMeshLoader.h"
 
-#include "GltfClips.h"
+#include "ClipTimeline.h"
 #include "GltfDocument.h"
 #include "GltfNodes.h"
 #include "GltfPrimitive.h"

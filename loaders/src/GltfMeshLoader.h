@@ -12,7 +12,7 @@
 // round where it mirrors them); the base colour and base colour texture of
 // materials, with its sampler's wrap modes, and their alpha modes; and every
 // animation, sampled onto the engine's keyframes (see GltfAnimation.h) and
-// laid one after another on the mesh's timeline (see GltfClips.h). Every node that holds a mesh without a skin or a skin's
+// laid one after another on the mesh's timeline (see ClipTimeline.h). Every node that holds a mesh without a skin or a skin's
 // joint, or lies above one, becomes a joint of the mesh, and animation
 // channels move any of them: an animated node above the joints (an
 // armature, a node between joints) moves them with it, as glTF's world

@@ -6,6 +6,7 @@
 #include "TextureCopies.h"
 
 #include <hwskin/GltfLoader.h>
+#include <hwskin/XLoader.h>
 
 #include <algorithm>
 #include <csignal>
@@ -97,10 +98,12 @@ int copyModelFile(const char* file, const std::string& copy, const std::string& 
 	textures->drop();
 	scene::ISceneManager* smgr = device->getSceneManager();
 	ClipList clips;
+	const auto heardClips = [&](const std::string&, const ClipList& heard) { clips = heard; };
 	registerGltfLoader(smgr, animation,
-		[](GltfMessage, const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); },
-		[&](const std::string&, const ClipList& heard) { clips = heard; },
+		[](GltfMessage, const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); }, heardClips,
 		[&](video::ITexture* texture, video::IImage* image) { textures->keep(texture, image); });
+	registerXLoader(smgr, [](XMessage, const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); },
+		heardClips);
 
 	const bool cutShort = isCutShort(device->getFileSystem(), file);
 	if (cutShort)

@@ -1,4 +1,4 @@
-#include "GltfClips.h"
+#include "ClipTimeline.h"
 
 #include <algorithm>
 #include <cmath>

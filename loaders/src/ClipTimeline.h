@@ -1,5 +1,6 @@
-// Every animation of a glTF model laid on the mesh's one timeline, one after
-// another in the file's order: each a clip of whole frames, as the engine's
+// Every animation of a model (a glTF file's animations, a .x file's
+// AnimationSets) laid on the mesh's one timeline, one after another in the
+// file's order: each a clip of whole frames, as the engine's
 // setFrameLoop plays them, from its first frame to the one at or after its
 // last key. Within its frames a clip poses every node that any clip moves:
 // a node it does not move holds its own pose, and a node whose keys start
@@ -7,15 +8,33 @@
 // leaks into another's frames.
 #pragma once
 
-#include "GltfAnimation.h"
-
 #include <hwskin/Clips.h>
+
+#include <irrlicht.h>
 
 #include <string>
 #include <vector>
 
 namespace hwskin
 {
+// A node's translation, rotation (x, y, z, w, a unit quaternion) and scale, in
+// the coordinate system of the file it comes from.
+struct NodePose
+{
+	irr::f32 Translation[3] = { 0, 0, 0 };
+	irr::f32 Rotation[4] = { 0, 0, 0, 1 };
+	irr::f32 Scale[3] = { 1, 1, 1 };
+};
+
+// The pose of one node at each of its key times (seconds, increasing).
+struct NodeTrack
+{
+	int Node = -1;
+	std::vector<irr::f32> Times;
+	std::vector<NodePose> Poses;
+};
+
+// An animation's poses, each track a node's.
 struct SampledClip
 {
 	std::string Name;
