@@ -159,6 +159,19 @@ f32 difference(const core::matrix4& a, const core::matrix4& b)
 	return largest;
 }
 
+// Ours is the engine's mesh to the bit: as long, and every joint posed alike
+// at each frame.
+void expectLoadedAsTheEngine(scene::ISkinnedMesh* alone, scene::ISkinnedMesh* mesh, const std::vector<f32>& frames)
+{
+	EXPECT_EQ(alone->getFrameCount(), mesh->getFrameCount());
+	for (const f32 frame : frames)
+	{
+		const std::map<std::string, core::matrix4> expected = posed(alone, frame), got = posed(mesh, frame);
+		for (const auto& joint : expected)
+			EXPECT_EQ(0.f, difference(joint.second, got.at(joint.first))) << joint.first << " frame " << frame;
+	}
+}
+
 const Joint* jointNamed(scene::ISkinnedMesh* mesh, const char* name)
 {
 	const s32 j = mesh->getJointNumber(name);
@@ -296,13 +309,7 @@ TEST_F(XSets, AJointWithoutANameLoadsAsTheEngineLoadsIt)
 	ASSERT_TRUE(mesh && alone);
 	EXPECT_FALSE(Said.ClipsHeard);
 	EXPECT_NE(std::string::npos, Said.Notes.find("cannot be told apart")) << Said.Notes;
-	EXPECT_EQ(alone->getFrameCount(), mesh->getFrameCount());
-	for (const f32 frame : { 0.f, 5.f, 12.5f })
-	{
-		const std::map<std::string, core::matrix4> expected = posed(alone, frame), got = posed(mesh, frame);
-		for (const auto& joint : expected)
-			EXPECT_EQ(0.f, difference(joint.second, got.at(joint.first))) << joint.first << " frame " << frame;
-	}
+	expectLoadedAsTheEngine(alone, mesh, { 0.f, 5.f, 12.5f });
 }
 
 // A file cut short in its last set loads as the engine loads it, with a
@@ -316,13 +323,7 @@ TEST_F(XSets, AFileCutShortLoadsAsTheEngineLoadsIt)
 	ASSERT_TRUE(mesh && alone);
 	EXPECT_FALSE(Said.ClipsHeard);
 	EXPECT_NE(std::string::npos, Said.Notes.find("ends inside a data object")) << Said.Notes;
-	EXPECT_EQ(alone->getFrameCount(), mesh->getFrameCount());
-	for (const f32 frame : { 0.f, 8.f, 20.f })
-	{
-		const std::map<std::string, core::matrix4> expected = posed(alone, frame), got = posed(mesh, frame);
-		for (const auto& joint : expected)
-			EXPECT_EQ(0.f, difference(joint.second, got.at(joint.first))) << joint.first << " frame " << frame;
-	}
+	expectLoadedAsTheEngine(alone, mesh, { 0.f, 8.f, 20.f });
 }
 
 // A file of one set (the dwarf, dwarfgen's, with its one set) is the mesh
@@ -337,14 +338,8 @@ TEST_F(XSets, ASingleSetLoadsAsTheEngineLoadsIt)
 	ASSERT_TRUE(mesh && alone);
 	EXPECT_FALSE(Said.ClipsHeard);
 	EXPECT_EQ("", Said.Listing + Said.Notes);
-	EXPECT_EQ(alone->getFrameCount(), mesh->getFrameCount());
 	ASSERT_EQ(alone->getAllJoints().size(), mesh->getAllJoints().size());
-	for (const f32 frame : { 0.f, 7.5f, 33.f, f32(alone->getFrameCount()) })
-	{
-		const std::map<std::string, core::matrix4> expected = posed(alone, frame), got = posed(mesh, frame);
-		for (const auto& joint : expected)
-			EXPECT_EQ(0.f, difference(joint.second, got.at(joint.first))) << joint.first << " frame " << frame;
-	}
+	expectLoadedAsTheEngine(alone, mesh, { 0.f, 7.5f, 33.f, f32(alone->getFrameCount()) });
 }
 
 // The safe loader's child lays the sets out too, and loadModel hands the
