@@ -30,7 +30,7 @@ void SkinnedNodeAnimator::animateNode(scene::ISceneNode* node, u32)
 
 	for (scene::ISceneNode* child : node->getChildren())
 	{
-		if (child->getType() != scene::ESNT_SHADOW_VOLUME)
+		if (child->getType() != scene::ESNT_SHADOW_VOLUME || !child->isVisible())
 			continue;
 		const SkinnedModel* model = Owner->hardwareModelOf(animated);
 		if (!model)
