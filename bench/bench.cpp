@@ -326,6 +326,7 @@ std::vector<u32> parseSizes(const char* text)
 	}
 	return sizes;
 }
+
 // The CPU time posing the crowd takes a frame, in each way PosingCost.h
 // names, for the table and the CSV (mode "posing", the way in the crowd
 // column); false when the model cannot be posed.
@@ -353,7 +354,6 @@ bool addPosingRows(const std::string& model, const std::vector<u32>& sizes, u32 
 	return true;
 }
 } // namespace
-
 
 int main(int argc, char** argv)
 {

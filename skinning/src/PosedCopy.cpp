@@ -10,15 +10,6 @@ namespace hwskin
 namespace
 {
 const u32 NoJoint = ~0u;
-
-void addWithChildren(u32 joint, const core::array<scene::ISkinnedMesh::SJoint*>& joints, std::vector<u32>& order)
-{
-	order.push_back(joint);
-	for (u32 k = 0; k < joints[joint]->Children.size(); ++k)
-		for (u32 c = 0; c < joints.size(); ++c)
-			if (joints[c] == joints[joint]->Children[k])
-				addWithChildren(c, joints, order);
-}
 } // namespace
 
 // The joints and weights are read back from the packed vertex, where the
@@ -78,9 +69,14 @@ PosedCopy::PosedCopy(const SkinnedModel& model)
 			for (u32 c = 0; c < joints.size(); ++c)
 				if (joints[c] == joints[j]->Children[k])
 					Parents[c] = int(j);
+	// The roots, then the children of each joint placed so far.
 	for (u32 j = 0; j < joints.size(); ++j)
 		if (Parents[j] < 0)
-			addWithChildren(j, joints, ParentsFirst);
+			ParentsFirst.push_back(j);
+	for (size_t placed = 0; placed < ParentsFirst.size(); ++placed)
+		for (u32 c = 0; c < joints.size(); ++c)
+			if (Parents[c] == int(ParentsFirst[placed]))
+				ParentsFirst.push_back(c);
 	Globals.resize(joints.size());
 	Matrices.resize(joints.size());
 	Motions.resize(joints.size());

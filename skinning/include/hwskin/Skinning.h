@@ -99,8 +99,8 @@ public:
 	// skinning materials. The node's shadow volume and triangle selector
 	// follow its pose: its frame of the model's animation, or, where
 	// something poses its bones (setJointMode(EJUOR_CONTROL), the root bone
-	// set EBAM_UNANIMATED, as the clip player does), its bones. Call it before cloning the node: the clones copy
-	// its materials. The node's lighting and material type at this moment
+	// set EBAM_UNANIMATED, as the clip player does), its bones. Call it
+	// before cloning the node: the clones copy its materials. The node's lighting and material type at this moment
 	// choose the program. A node the vertex program cannot draw is left to
 	// the engine, and the result says why; so is every node while the object
 	// serves no device (an HWSkinCB before its first attachToNode), and a
