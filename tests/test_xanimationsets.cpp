@@ -293,37 +293,40 @@ TEST_F(XSets, SetsUnnamedTwiceNamedOrWithoutKeys)
 			<< name;
 }
 
-// Sets the loader cannot tell apart, for a joint has no name (the engine
-// makes one joint of the frames of a name): the file loads as the engine
-// loads it, with a note, and names no clips.
-TEST_F(XSets, AJointWithoutANameLoadsAsTheEngineLoadsIt)
+// Files whose sets the loader cannot lay out load as the engine loads them,
+// with a note, and name no clips: sets it cannot tell apart, for a joint
+// has no name (the engine makes one joint of the frames of a name), and a
+// file cut short in its last set (the sets before the cut are not all there
+// is).
+TEST_F(XSets, FilesWhoseSetsCannotBeLaidOutLoadAsTheEngineLoadsThem)
 {
-	xfile::Model model = chain();
-	model.Frames[2].Name = "";
-	model.Meshes[0].Skin[2].Joint = "Arm";
-	model.Animation = chainSets()[0];
-	std::string text = xfile::toText(model);
-	text += setText(chainSets()[1]);
-	scene::ISkinnedMesh* mesh = load(Ours, "unnamed.x", text);
-	scene::ISkinnedMesh* alone = load(Engine, "unnamed.x", text);
-	ASSERT_TRUE(mesh && alone);
-	EXPECT_FALSE(Said.ClipsHeard);
-	EXPECT_NE(std::string::npos, Said.Notes.find("cannot be told apart")) << Said.Notes;
-	expectLoadedAsTheEngine(alone, mesh, { 0.f, 5.f, 12.5f });
-}
-
-// A file cut short in its last set loads as the engine loads it, with a
-// note, and names no clips: the sets before the cut are not all there is.
-TEST_F(XSets, AFileCutShortLoadsAsTheEngineLoadsIt)
-{
-	std::string text = chainText(chainSets());
-	text.resize(text.rfind("AnimationKey"));
-	scene::ISkinnedMesh* mesh = load(Ours, "short.x", text);
-	scene::ISkinnedMesh* alone = load(Engine, "short.x", text);
-	ASSERT_TRUE(mesh && alone);
-	EXPECT_FALSE(Said.ClipsHeard);
-	EXPECT_NE(std::string::npos, Said.Notes.find("ends inside a data object")) << Said.Notes;
-	expectLoadedAsTheEngine(alone, mesh, { 0.f, 8.f, 20.f });
+	xfile::Model unnamed = chain();
+	unnamed.Frames[2].Name = "";
+	unnamed.Meshes[0].Skin[2].Joint = "Arm";
+	unnamed.Animation = chainSets()[0];
+	std::string cutShort = chainText(chainSets());
+	cutShort.resize(cutShort.rfind("AnimationKey"));
+	const struct
+	{
+		const char* File;
+		std::string Text;
+		const char* Note;
+		std::vector<f32> Frames;
+	} cases[] = {
+		{ "unnamed.x", xfile::toText(unnamed) + setText(chainSets()[1]), "cannot be told apart", { 0.f, 5.f, 12.5f } },
+		{ "short.x", cutShort, "ends inside a data object", { 0.f, 8.f, 20.f } },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.File);
+		Said = Heard();
+		scene::ISkinnedMesh* mesh = load(Ours, c.File, c.Text);
+		scene::ISkinnedMesh* alone = load(Engine, c.File, c.Text);
+		ASSERT_TRUE(mesh && alone);
+		EXPECT_FALSE(Said.ClipsHeard);
+		EXPECT_NE(std::string::npos, Said.Notes.find(c.Note)) << Said.Notes;
+		expectLoadedAsTheEngine(alone, mesh, c.Frames);
+	}
 }
 
 // A file of one set (the dwarf, dwarfgen's, with its one set) is the mesh
