@@ -17,6 +17,9 @@
 //   --model FILE      the character (default dwarf.x); given more than once,
 //                     the soak's cast, a column each in turn
 //   --every SECONDS   the soak's sampling interval
+//   --acting          the soak's crowd acts as the demo's --acting crowd
+//                     (the acting dwarf when no model is given), and every
+//                     few seconds each character fades into another clip
 //
 // Every sample is a line of CSV on standard output: the cycle (the soak's
 // second), the bytes of heap in use, the resident bytes, and the engine's
@@ -30,8 +33,10 @@
 // build directory), on a display. Exit code 0; 1 when the device, a model
 // or its vertex program cannot be had; 2 on a usage error.
 
+#include "Acting.h"
 #include "Demo.h"
 #include "SkinningMode.h"
+#include <hwskin/ClipPlayer.h>
 #include <hwskin/Heap.h>
 #include <hwskin/MemoryUse.h>
 #include <hwskin/Skinning.h>
@@ -41,6 +46,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -48,7 +54,8 @@ using namespace irr;
 
 namespace
 {
-const char* const Usage = "Usage: hwskinlife spawn|models|soak [COUNT] [--engine] [--model FILE]... [--every SECONDS]\n";
+const char* const Usage =
+	"Usage: hwskinlife spawn|models|soak [COUNT] [--engine] [--model FILE]... [--every SECONDS] [--acting]\n";
 
 enum class Run { Spawn, Models, Soak };
 
@@ -59,6 +66,7 @@ struct Settings
 	bool Engine = false;
 	std::vector<std::string> Models;
 	double Every = 10;
+	bool Acting = false;
 };
 
 // A character's clones in a cycle, and the frames each cycle draws.
@@ -162,6 +170,8 @@ bool readArguments(int argc, char** argv, Settings& settings)
 		char* end = 0;
 		if (argument == "--engine")
 			settings.Engine = true;
+		else if (argument == "--acting")
+			settings.Acting = true;
 		else if (argument == "--model" && hasValue)
 			settings.Models.push_back(argv[++i]);
 		else if (argument == "--every" && hasValue && (settings.Every = strtod(argv[++i], &end)) > 0 && !*end)
@@ -172,7 +182,7 @@ bool readArguments(int argc, char** argv, Settings& settings)
 			return false;
 	}
 	if (settings.Models.empty())
-		settings.Models.push_back(DefaultModel);
+		settings.Models.push_back(settings.Acting ? ActingModel : DefaultModel);
 	return true;
 }
 
@@ -291,8 +301,31 @@ int runCycles(const Settings& settings)
 	return 0;
 }
 
+// How often an acting character fades into another clip, and how long the
+// fade takes (seconds).
+const double SwitchSeconds = 3;
+const f32 SwitchFadeSeconds = 0.5f;
+
+// Each acting character fades into the next of the clips a game's
+// characters switch between, by its place in the crowd and the switch's
+// number: fades start, overlap and end all through the soak. (The column
+// that blends by speed blends again in its next frame.) The fades started.
+u32 switchClips(scene::ISceneManager* smgr, u32 switchNumber)
+{
+	u32 started = 0;
+	const char* const clips[] = { "Walk", "Run", "Wave" };
+	core::array<scene::ISceneNode*> characters;
+	smgr->getSceneNodesFromType(scene::ESNT_ANIMATED_MESH, characters);
+	for (u32 i = 0; i < characters.size(); ++i)
+		for (scene::ISceneNodeAnimator* animator : characters[i]->getAnimators())
+			if (hwskin::ClipPlayer* player = dynamic_cast<hwskin::ClipPlayer*>(animator))
+				started += player->play(clips[(i + switchNumber) % std::size(clips)], SwitchFadeSeconds)
+					== hwskin::PlayResult::Playing;
+	return started;
+}
+
 // The demo's crowd of the models, out of step, lit, drawn as fast as it can
-// be for the minutes asked.
+// be for the minutes asked; acting, switching clips, when asked.
 int runSoak(const Settings& settings)
 {
 	RunOptions options;
@@ -300,6 +333,7 @@ int runSoak(const Settings& settings)
 	options.LightingKey = '1';
 	options.OutOfStep = true;
 	options.Models = settings.Models;
+	options.Acting = settings.Acting;
 	DemoDevice demo(askingFor(settings.Engine ? SkinningMode::Engine : SkinningMode::Hardware, options));
 	if (!demo.device() || !demo.buildScene())
 		return 1;
@@ -307,13 +341,20 @@ int runSoak(const Settings& settings)
 	const auto start = std::chrono::steady_clock::now();
 	const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
 	std::vector<Sample> samples;
+	u32 switches = 0, fades = 0;
 	for (double next = 0; next <= seconds; next += settings.Every)
 	{
 		while (elapsed() < next && demo.device()->run())
+		{
+			if (settings.Acting && elapsed() >= SwitchSeconds * (switches + 1))
+				fades += switchClips(demo.device()->getSceneManager(), ++switches);
 			drawFrame(demo.device());
+		}
 		samples.push_back(sampleAt(next, demo.device()->getVideoDriver()));
 		print(samples.back());
 	}
+	if (settings.Acting)
+		std::printf("Fades into another clip: %u, in %u switches.\n", fades, switches);
 	summarise(samples, "minute", "second", 60);
 	printTurnFloors(samples);
 	return 0;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The long soak: the demo's crowd of a cast (the dwarf, and the figure as a
-# glTF file), out of step, lit, drawn for MINUTES (default 10) on a virtual
+# The long soak: the demo's crowd of a cast (the acting dwarf, and the figure
+# as a glTF file), out of step, lit, acting as the demo's --acting crowd and
+# fading into another clip every few seconds, drawn for MINUTES (default 10)
+# on a virtual
 # display when there is no display, its memory sampled every 10 s; the last
 # lines say how fast the heap in use and the resident size grew after the
 # first minute, and the least heap in use over the first and the last turn of
@@ -12,5 +14,5 @@ build=${BUILD_DIR:-$root/build}
 cd "$build"
 mkdir -p soak-out
 ./figuregen soak-out/figure.glb >/dev/null
-"$root/scripts/with-display.sh" ./hwskinlife soak "${1:-10}" --model dwarf.x --model soak-out/figure.glb \
+"$root/scripts/with-display.sh" ./hwskinlife soak "${1:-10}" --acting --model dwarf-acting.glb --model soak-out/figure.glb \
   | tee soak-out/soak.csv

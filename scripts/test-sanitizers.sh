@@ -10,8 +10,9 @@
 #
 # Mesa unloads its OpenGL driver when a window closes, and what the driver
 # keeps in its static data would then show up as leaks of an unknown module:
-# the driver is preloaded so that it stays, with its data, until the end
-# (verify_asan_link_order=0 lets it stand before the sanitizer runtime).
+# a small library preloaded into every program (tests/sanitizers/keeploaded.c)
+# keeps every library loaded until the end (verify_asan_link_order=0 lets it
+# stand before the sanitizer runtime).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-asan
@@ -23,5 +24,6 @@ export LSAN_OPTIONS="exitcode=66:suppressions=$root/tests/sanitizers/lsan.supp:p
 cmake -S "$root" -B "$build" -DSANITIZE=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 cd "$build"
-mesa_driver=$(find /usr/lib -name swrast_dri.so -path '*/dri/*' | head -n 1)
-"$root/scripts/with-display.sh" env LD_PRELOAD="$mesa_driver" ctest --output-on-failure --no-tests=error "$@"
+keep_loaded=$build/libkeeploaded.so
+cc -shared -fPIC -Wall -Wextra -Werror -o "$keep_loaded" "$root/tests/sanitizers/keeploaded.c"
+"$root/scripts/with-display.sh" env LD_PRELOAD="$keep_loaded" ctest --output-on-failure --no-tests=error "$@"

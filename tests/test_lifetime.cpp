@@ -83,22 +83,28 @@ INSTANTIATE_TEST_SUITE_P(Lifetime, Cycles, ::testing::Values(
 	CycleCase{ { "ModelsAreForgottenAndLoadedAgain" }, "models 100" }),
 	caseName<CycleCase>);
 
-// The demo's cast out of step for a little over two turns of the camera (the
+// The demo's cast out of step, acting, its characters fading into another
+// clip every few seconds, for a little over two turns of the camera (the
 // long soak is scripts/soak.sh). What a frame holds in the heap follows the
 // camera's view, megabytes up and down each turn, and the resident size
 // steps up as the heap settles; a leak raises the least heap in use a turn
 // holds. 512 KB in 33 s is a leak of about 16 KB a second, of a few bytes a
 // character a frame.
-TEST(Lifetime, TheDemosCastOutOfStepKeepsItsMemoryForAMinute)
+TEST(Lifetime, TheDemosCastActingOutOfStepKeepsItsMemoryForAMinute)
 {
 	if (sanitized())
 		GTEST_SKIP() << "the sanitizer's allocator keeps what is freed";
 	TemporaryDirectory directory;
 	writeFile(directory.file("figure.x"), figureModel(60));
 	const Ended run = runIn(buildDirectory(), "hwskinlife",
-		"soak 1.2 --every 2 --model dwarf.x --model " + directory.file("figure.x").string());
+		"soak 1.2 --every 2 --acting --model dwarf-acting.glb --model " + directory.file("figure.x").string());
 	ASSERT_EQ(0, run.ExitCode) << run.Output;
 	EXPECT_NE(std::string::npos, run.Output.find("figure.x\" stands in the crowd")) << "a cast: " << run.Output;
+	unsigned fades = 0;
+	const size_t switched = run.Output.find("\nFades into another clip: ");
+	ASSERT_NE(std::string::npos, switched) << run.Output;
+	ASSERT_EQ(1, std::sscanf(run.Output.c_str() + switched, "\nFades into another clip: %u", &fades));
+	EXPECT_GE(fades, 21u * 20) << "the acting dwarves fade every few seconds: " << run.Output;
 	Growth growth;
 	ASSERT_TRUE(readGrowth(run.Output, growth)) << run.Output;
 	double firstTurn = 0, lastTurn = 0, from = 0;
