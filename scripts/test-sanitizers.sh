@@ -10,9 +10,13 @@
 #
 # Mesa unloads its OpenGL driver when a window closes, and what the driver
 # keeps in its static data would then show up as leaks of an unknown module:
-# a small library preloaded into every program (tests/sanitizers/keeploaded.c)
-# keeps every library loaded until the end (verify_asan_link_order=0 lets it
-# stand before the sanitizer runtime).
+# the driver is preloaded so that it stays, with its data, until the end
+# (verify_asan_link_order=0 lets it stand before the sanitizer runtime).
+# It costs every program 0.25 s, windowless or not, but a driver loaded
+# later, by the window, has its thread-local data in blocks that this
+# LeakSanitizer (GCC 12's) misreads at exit: "Tracer caught signal 11" ended
+# some runs of the cast pictures' tests when a tiny preloaded library kept
+# the driver loaded instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-asan
@@ -24,6 +28,5 @@ export LSAN_OPTIONS="exitcode=66:suppressions=$root/tests/sanitizers/lsan.supp:p
 cmake -S "$root" -B "$build" -DSANITIZE=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 cd "$build"
-keep_loaded=$build/libkeeploaded.so
-cc -shared -fPIC -Wall -Wextra -Werror -o "$keep_loaded" "$root/tests/sanitizers/keeploaded.c"
-"$root/scripts/with-display.sh" env LD_PRELOAD="$keep_loaded" ctest --output-on-failure --no-tests=error "$@"
+mesa_driver=$(find /usr/lib -name swrast_dri.so -path '*/dri/*' | head -n 1)
+"$root/scripts/with-display.sh" env LD_PRELOAD="$mesa_driver" ctest --output-on-failure --no-tests=error "$@"
