@@ -104,7 +104,9 @@ TEST(Lifetime, TheDemosCastActingOutOfStepKeepsItsMemoryForAMinute)
 	const size_t switched = run.Output.find("\nFades into another clip: ");
 	ASSERT_NE(std::string::npos, switched) << run.Output;
 	ASSERT_EQ(1, std::sscanf(run.Output.c_str() + switched, "\nFades into another clip: %u", &fades));
-	EXPECT_GE(fades, 21u * 20) << "the acting dwarves fade every few seconds: " << run.Output;
+	// 24 dwarves switch every 3 s, about 24 times in the 72 s; the figure
+	// has none of the clips switched to. Well under that: 420.
+	EXPECT_GE(fades, 420u) << "the acting dwarves fade every few seconds: " << run.Output;
 	Growth growth;
 	ASSERT_TRUE(readGrowth(run.Output, growth)) << run.Output;
 	double firstTurn = 0, lastTurn = 0, from = 0;
