@@ -8,8 +8,8 @@ include(GNUInstallDirs)
 set(HWSKIN_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/HWSkin)
 get_filename_component(IRRLICHT_LIBRARY_DIR "${IRRLICHT_LIBRARY}" DIRECTORY)
 
-install(TARGETS hwskin_skinning hwskin_animation EXPORT HWSkinTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(DIRECTORY skinning/include/hwskin animation/include/hwskin DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS hwskin_skinning hwskin_animation hwskin_morph EXPORT HWSkinTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(DIRECTORY skinning/include/hwskin animation/include/hwskin morph/include/hwskin DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT HWSkinTargets NAMESPACE HWSkin:: DESTINATION ${HWSKIN_PACKAGE_DIR})
 install(FILES ${HWSKIN_PROGRAM_SOURCES} DESTINATION ${CMAKE_INSTALL_DATADIR}/hwskin)
 

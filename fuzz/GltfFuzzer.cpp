@@ -21,11 +21,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	}();
 	io::IReadFile* file = device->getFileSystem()->createMemoryReadFile(
 		const_cast<uint8_t*>(data), s32(size), "fuzz.glb", false);
-	GltfMeshLoader loader(device->getSceneManager(), "", GltfReport(), GltfClips(), GltfImages());
+	MorphList morphs;
+	GltfMeshLoader loader(device->getSceneManager(), "", GltfReport(), GltfClips(), GltfImages(),
+		[&](const std::string&, const MorphList& heard) { morphs = heard; });
 	if (scene::IAnimatedMesh* mesh = loader.createMesh(file))
 	{
-		// Animating and skinning it reads every weight and key the loader made.
-		mesh->getMesh(f32(mesh->getFrameCount()) / 2);
+		// Animating and skinning it reads every weight and key the loader
+		// made; morphing it, every target's move.
+		const f32 middle = f32(mesh->getFrameCount()) / 2;
+		scene::IMesh* posed = mesh->getMesh(middle);
+		std::vector<std::vector<f32>> weights;
+		for (const MorphPart& part : morphs)
+		{
+			part.weightsAt(middle, weights.emplace_back());
+			weights.back().assign(weights.back().size(), 1.f);
+		}
+		morphVertices(morphs, weights, posed, posed);
 		mesh->drop();
 	}
 	file->drop();

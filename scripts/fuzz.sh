@@ -38,7 +38,7 @@ seeds=$build/seeds
 corpus=$build/corpus
 rm -rf "$seeds" && mkdir -p "$seeds" "$corpus" "$build/crashes"
 for seeder in test_gltf_loader test_gltf_compressed; do
-  GLTF_SEED_DIR=$seeds "$tests/tests/$seeder" --gtest_filter='*FuzzSeedsLoad' >/dev/null
+  DEMO_SOURCE_DIR=$root GLTF_SEED_DIR=$seeds "$tests/tests/$seeder" --gtest_filter='*FuzzSeedsLoad' >/dev/null
 done
 cd "$build"
 # The loader's messages go nowhere (-close_fd_mask=3); libFuzzer's own report

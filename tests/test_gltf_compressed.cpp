@@ -49,30 +49,6 @@ struct ReferenceCase : NamedCase
 	const char* Extension; // the extension the file must require
 };
 
-// glTF Transform's program, installed into the build directory the first
-// time; empty, with why in `missing`, where it cannot be.
-std::string gltfTransform(std::string& missing)
-{
-	const char* source = getenv("DEMO_SOURCE_DIR");
-	if (!source)
-	{
-		missing = "DEMO_SOURCE_DIR is not set";
-		return "";
-	}
-	const Ended installed = runCommand(buildDirectory(),
-		std::string(source) + "/scripts/npm-tools.sh '" + buildDirectory() + "/npm-tools' 2>&1", 360);
-	std::string output = installed.Output;
-	while (!output.empty() && output.back() == '\n')
-		output.pop_back();
-	const std::string last = output.substr(output.rfind('\n') + 1);
-	if (installed.ExitCode != 0 || !fs::exists(last))
-	{
-		missing = "glTF Transform (npm's @gltf-transform/cli) cannot be installed: " + output.substr(0, 400);
-		return "";
-	}
-	return last;
-}
-
 // Writes `c`'s reference of `plain` as `out`; false, with why in `missing`,
 // when its program is not there.
 bool makeReference(const ReferenceCase& c, const fs::path& plain, const fs::path& out, std::string& missing)

@@ -533,7 +533,7 @@ TEST_F(LoaderTest, WhatCannotBeShownIsNamedInOneLine)
 		"  \"extensionsUsed\": [\"KHR_draco_mesh_compression\"],\n"
 		"  \"materials\": [{\"pbrMetallicRoughness\": {\"baseColorTexture\": {\"index\": 0}}}],\n"
 		"  \"textures\": [{\"source\": 0}], \"images\": [{\"uri\": \"gone.png\"}],");
-	replace(files.Json, "\"indices\": 5}", "\"indices\": 5, \"material\": 0, \"targets\": [{\"POSITION\": 0}]}");
+	replace(files.Json, "\"indices\": 5}", "\"indices\": 5, \"material\": 0, \"targets\": [{\"TANGENT\": 0}]}");
 	replace(files.Json, "\"POSITION\": 0, ", "\"POSITION\": 0, \"TEXCOORD_1\": 0, ");
 	std::string errors;
 	scene::ISkinnedMesh* mesh = loadHand(files, Directory.file("more.gltf"), "", &errors);
@@ -542,7 +542,7 @@ TEST_F(LoaderTest, WhatCannotBeShownIsNamedInOneLine)
 	EXPECT_EQ(nullptr, mesh->getMeshBuffer(0)->getMaterial().getTexture(0)) << "drawn without its image";
 	const std::string line = "The character model \"" + Directory.file("more.gltf").string()
 		+ "\" has what this program cannot show, which is left out: a second set of texture coordinates; "
-		  "image 0 (\"gone.png\") is missing or cannot be decoded; morph targets.\n";
+		  "image 0 (\"gone.png\") is missing or cannot be decoded; morph targets' tangents.\n";
 	EXPECT_EQ(line, errors);
 }
 
@@ -1229,12 +1229,16 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedModel, ::testing::ValuesIn(hand::damagedM
 
 // The fuzzer's seeds (scripts/fuzz.sh), written where GLTF_SEED_DIR says
 // (else in a temporary folder): small models that load, which between them
-// hold every part the loader reads.
+// hold every part the loader reads; Blender's faces bring morph targets.
 TEST_F(LoaderTest, FuzzSeedsLoad)
 {
 	const char* given = getenv("GLTF_SEED_DIR");
 	const fs::path seeds = given ? fs::path(given) : fs::path(Directory.path());
 	writeFile(seeds / "two.glb", hand::twoJointGlb());
+	const char* source = getenv("DEMO_SOURCE_DIR");
+	ASSERT_TRUE(source);
+	for (const char* face : { "face.glb", "face-unskinned.glb" })
+		fs::copy_file(fs::path(source) / "tools" / "blender" / face, seeds / face);
 	const struct
 	{
 		const char* File;
@@ -1260,7 +1264,7 @@ TEST_F(LoaderTest, FuzzSeedsLoad)
 		EXPECT_TRUE(load(seed.path())) << seed.path();
 		++loaded;
 	}
-	EXPECT_EQ(4u, loaded);
+	EXPECT_EQ(6u, loaded);
 }
 
 // Every input the fuzzer found to fail the loader, once fixed: each loads or

@@ -7,43 +7,44 @@ using namespace irr;
 
 namespace hwskin
 {
-void layClips(const std::vector<SampledClip>& sampled, const std::vector<NodePose>& rest, f32 framesPerSecond,
-	std::vector<std::vector<FrameKey>>& nodeKeys, ClipList& clips)
+namespace
 {
-	nodeKeys.assign(rest.size(), std::vector<FrameKey>());
-	clips.clear();
+// One track of any kind: a node's values at its times.
+template <typename Value>
+struct TrackView
+{
+	int Node;
+	const std::vector<f32>* Times;
+	const std::vector<Value>* Values;
+};
+
+// Lays one kind of track on the clips' frames: per node its keys, a node
+// that some clip moves holding `rest` in the others, its first and last
+// value before and after its own keys.
+template <typename Value, typename Key>
+void layKeys(const std::vector<std::vector<TrackView<Value>>>& clipTracks, const ClipList& clips,
+	const std::vector<Value>& rest, f32 framesPerSecond, std::vector<std::vector<Key>>& nodeKeys)
+{
+	nodeKeys.assign(rest.size(), std::vector<Key>());
 	std::vector<bool> moved(rest.size());
-	for (const SampledClip& clip : sampled)
-		for (const NodeTrack& track : clip.Tracks)
+	for (const std::vector<TrackView<Value>>& tracks : clipTracks)
+		for (const TrackView<Value>& track : tracks)
 			moved[size_t(track.Node)] = true;
-	bool anyMoved = false;
-	for (const bool m : moved)
-		anyMoved = anyMoved || m;
-
-	s32 first = 0;
-	for (const SampledClip& clip : sampled)
+	for (size_t c = 0; c < clips.size(); ++c)
 	{
-		f32 seconds = 0;
-		for (const NodeTrack& track : clip.Tracks)
-			seconds = std::max(seconds, track.Times.back());
-		// A key within a ten-thousandth of a frame is on that frame.
-		const s32 last = anyMoved ? first + s32(std::ceil(seconds * framesPerSecond - 1e-4f)) : 0;
-		clips.push_back({ clip.Name, anyMoved ? first : 0, last, framesPerSecond });
-		if (!anyMoved)
-			continue;
-
-		std::vector<const NodeTrack*> trackOf(rest.size(), nullptr);
-		for (const NodeTrack& track : clip.Tracks)
+		const s32 first = clips[c].First, last = clips[c].Last;
+		std::vector<const TrackView<Value>*> trackOf(rest.size(), nullptr);
+		for (const TrackView<Value>& track : clipTracks[c])
 			trackOf[size_t(track.Node)] = &track;
 		for (size_t n = 0; n < rest.size(); ++n)
 		{
 			if (!moved[n])
 				continue;
-			std::vector<FrameKey>& keys = nodeKeys[n];
-			const NodeTrack* track = trackOf[n];
-			const auto hold = [&](s32 frame, const NodePose& pose) {
+			std::vector<Key>& keys = nodeKeys[n];
+			const TrackView<Value>* track = trackOf[n];
+			const auto hold = [&](s32 frame, const Value& value) {
 				if (keys.empty() || keys.back().Frame < f32(frame))
-					keys.push_back({ f32(frame), pose });
+					keys.push_back({ f32(frame), value });
 			};
 			if (!track)
 			{
@@ -51,20 +52,68 @@ void layClips(const std::vector<SampledClip>& sampled, const std::vector<NodePos
 				hold(last, rest[n]);
 				continue;
 			}
-			hold(first, track->Poses.front());
-			for (size_t k = 0; k < track->Times.size(); ++k)
+			hold(first, track->Values->front());
+			for (size_t k = 0; k < track->Times->size(); ++k)
 			{
-				const f32 frame = f32(first) + track->Times[k] * framesPerSecond;
+				const f32 frame = f32(first) + (*track->Times)[k] * framesPerSecond;
 				if (keys.back().Frame < frame)
-					keys.push_back({ frame, track->Poses[k] });
+					keys.push_back({ frame, (*track->Values)[k] });
 			}
-			hold(last, track->Poses.back());
+			hold(last, track->Values->back());
 		}
-		first = last + 1;
 	}
-	if (anyMoved)
-		for (std::vector<FrameKey>& keys : nodeKeys)
+	if (!clips.empty())
+		for (std::vector<Key>& keys : nodeKeys)
 			if (!keys.empty())
-				keys.push_back({ f32(first), keys.back().Pose });
+			{
+				Key end = keys.back();
+				end.Frame = f32(clips.back().Last + 1);
+				keys.push_back(end);
+			}
+}
+} // namespace
+
+void layClips(const std::vector<SampledClip>& sampled, const std::vector<NodePose>& rest, f32 framesPerSecond,
+	std::vector<std::vector<FrameKey>>& nodeKeys, ClipList& clips, const std::vector<std::vector<f32>>& restWeights,
+	std::vector<std::vector<WeightKey>>* weightKeys)
+{
+	std::vector<std::vector<TrackView<NodePose>>> poseTracks;
+	std::vector<std::vector<TrackView<std::vector<f32>>>> weightTracks;
+	bool anyMoved = false;
+	for (const SampledClip& clip : sampled)
+	{
+		poseTracks.emplace_back();
+		for (const NodeTrack& track : clip.Tracks)
+			poseTracks.back().push_back({ track.Node, &track.Times, &track.Poses });
+		weightTracks.emplace_back();
+		for (const WeightTrack& track : clip.Weights)
+			weightTracks.back().push_back({ track.Node, &track.Times, &track.Weights });
+		anyMoved = anyMoved || !clip.Tracks.empty() || !clip.Weights.empty();
+	}
+
+	clips.clear();
+	s32 first = 0;
+	for (const SampledClip& clip : sampled)
+	{
+		f32 seconds = 0;
+		for (const NodeTrack& track : clip.Tracks)
+			seconds = std::max(seconds, track.Times.back());
+		for (const WeightTrack& track : clip.Weights)
+			seconds = std::max(seconds, track.Times.back());
+		// A key within a ten-thousandth of a frame is on that frame.
+		const s32 last = anyMoved ? first + s32(std::ceil(seconds * framesPerSecond - 1e-4f)) : 0;
+		clips.push_back({ clip.Name, anyMoved ? first : 0, last, framesPerSecond });
+		first = anyMoved ? last + 1 : 0;
+	}
+	if (!anyMoved)
+	{
+		nodeKeys.assign(rest.size(), std::vector<FrameKey>());
+		if (weightKeys)
+			weightKeys->assign(restWeights.size(), std::vector<WeightKey>());
+		return;
+	}
+	layKeys(poseTracks, clips, rest, framesPerSecond, nodeKeys);
+	if (weightKeys)
+		layKeys(weightTracks, clips, restWeights, framesPerSecond, *weightKeys);
 }
 } // namespace hwskin

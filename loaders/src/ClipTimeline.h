@@ -9,6 +9,7 @@
 #pragma once
 
 #include <hwskin/Clips.h>
+#include <hwskin/Morphs.h>
 
 #include <irrlicht.h>
 
@@ -34,11 +35,20 @@ struct NodeTrack
 	std::vector<NodePose> Poses;
 };
 
-// An animation's poses, each track a node's.
+// The weights of a node's morph targets at each of its key times.
+struct WeightTrack
+{
+	int Node = -1;
+	std::vector<irr::f32> Times;
+	std::vector<std::vector<irr::f32>> Weights;
+};
+
+// An animation's poses, each track a node's, and its nodes' morph weights.
 struct SampledClip
 {
 	std::string Name;
 	std::vector<NodeTrack> Tracks;
+	std::vector<WeightTrack> Weights = {};
 };
 
 // A pose at a frame of the timeline.
@@ -52,7 +62,11 @@ struct FrameKey
 // order) and each clip's frames (`clips`). The timeline ends with one more
 // key, a frame past the last clip's last frame and holding its pose: the
 // engine plays a mesh to one frame before its last key. When no clip moves
-// any node there are no keys, and every clip is the frame 0.
+// any node or weight there are no keys, and every clip is the frame 0.
+// The weights are laid the same way, in `weightKeys` (per node), a node's
+// own `restWeights` held where a clip does not animate them.
 void layClips(const std::vector<SampledClip>& sampled, const std::vector<NodePose>& rest, irr::f32 framesPerSecond,
-	std::vector<std::vector<FrameKey>>& nodeKeys, ClipList& clips);
+	std::vector<std::vector<FrameKey>>& nodeKeys, ClipList& clips,
+	const std::vector<std::vector<irr::f32>>& restWeights = {},
+	std::vector<std::vector<WeightKey>>* weightKeys = nullptr);
 } // namespace hwskin

@@ -94,11 +94,6 @@ bool AccessorReader::read(int index, std::initializer_list<int> types,
 		problem = name + " holds numbers of a type that does not fit its use";
 		return false;
 	}
-	if (accessor.sparse.isSparse)
-	{
-		problem = name + " is sparse, which the loader does not read";
-		return false;
-	}
 	const size_t count = accessor.count;
 	const size_t numbers = count * size_t(components);
 	if (count > Budget || numbers > Budget)
@@ -110,54 +105,107 @@ bool AccessorReader::read(int index, std::initializer_list<int> types,
 	values.Count = count;
 	values.Components = unsigned(components);
 	values.Values.assign(numbers, 0.f);
-	if (accessor.bufferView < 0)
+	if (accessor.bufferView < 0 && count > MaxZeroElements)
 	{
-		if (count > MaxZeroElements)
+		problem = name + " has no data and too many elements";
+		return false;
+	}
+	if (accessor.bufferView >= 0
+		&& !copyElements({ accessor.bufferView, accessor.byteOffset, count, components, accessor.componentType,
+							 accessor.normalized },
+			name, values.Values.data(), problem))
+		return false;
+	return !accessor.sparse.isSparse || readSparse(accessor, name, values, problem);
+}
+
+bool AccessorReader::readSparse(const tinygltf::Accessor& accessor, const std::string& name, AccessorValues& values,
+	std::string& problem)
+{
+	// The elements a sparse accessor replaces: their indices, increasing,
+	// then their values, each view tightly packed.
+	const size_t count = size_t(std::max(accessor.sparse.count, 0));
+	const int components = int(values.Components);
+	if (accessor.sparse.count < 1 || count > values.Count || count * size_t(components + 1) > Budget)
+	{
+		problem = name + " is sparse with a count beyond its elements";
+		return false;
+	}
+	Budget -= count * size_t(components + 1);
+	const int indexType = accessor.sparse.indices.componentType;
+	if (indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT
+		&& indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
+	{
+		problem = name + " has sparse indices of a type that does not fit their use";
+		return false;
+	}
+	std::vector<float> indices(count), replaced(count * size_t(components));
+	if (!copyElements({ accessor.sparse.indices.bufferView, size_t(std::max(accessor.sparse.indices.byteOffset, 0)),
+						  count, 1, indexType, false, false },
+			name + "'s sparse indices", indices.data(), problem)
+		|| !copyElements({ accessor.sparse.values.bufferView, size_t(std::max(accessor.sparse.values.byteOffset, 0)),
+							 count, components, accessor.componentType, accessor.normalized, false },
+			name + "'s sparse values", replaced.data(), problem))
+		return false;
+	for (size_t i = 0; i < count; ++i)
+	{
+		// A float holds every index below 2^24 exactly; the budget keeps
+		// counts below that.
+		if (!(indices[i] < float(values.Count)) || (i > 0 && !(indices[i] > indices[i - 1])))
 		{
-			problem = name + " has no data and too many elements";
+			problem = name + " has sparse indices that are not increasing within its elements";
 			return false;
 		}
-		return true;
+		std::copy(replaced.begin() + std::ptrdiff_t(i) * components,
+			replaced.begin() + std::ptrdiff_t(i + 1) * components,
+			values.Values.begin() + std::ptrdiff_t(size_t(indices[i])) * components);
 	}
+	return true;
+}
 
-	if (size_t(accessor.bufferView) >= Model.bufferViews.size())
+bool AccessorReader::copyElements(const Elements& elements, const std::string& name, float* out,
+	std::string& problem) const
+{
+	const int viewIndex = elements.View;
+	if (viewIndex < 0 || size_t(viewIndex) >= Model.bufferViews.size())
 	{
 		problem = name + " names a buffer view that does not exist";
 		return false;
 	}
-	const tinygltf::BufferView& view = Model.bufferViews[size_t(accessor.bufferView)];
+	const tinygltf::BufferView& view = Model.bufferViews[size_t(viewIndex)];
 	if (view.buffer < 0 || size_t(view.buffer) >= Model.buffers.size())
 	{
-		problem = "buffer view " + std::to_string(accessor.bufferView) + " names a buffer that does not exist";
+		problem = "buffer view " + std::to_string(viewIndex) + " names a buffer that does not exist";
 		return false;
 	}
 	const std::vector<unsigned char>& buffer = Model.buffers[size_t(view.buffer)].data;
 	if (view.byteOffset > buffer.size() || view.byteLength > buffer.size() - view.byteOffset)
 	{
-		problem = "buffer view " + std::to_string(accessor.bufferView) + " reaches past the end of its buffer";
+		problem = "buffer view " + std::to_string(viewIndex) + " reaches past the end of its buffer";
 		return false;
 	}
-	const size_t elementBytes = bytes * size_t(components);
-	const size_t stride = view.byteStride ? view.byteStride : elementBytes;
+	const size_t bytes = componentBytes(elements.ComponentType);
+	const size_t elementBytes = bytes * size_t(elements.Components);
+	const size_t stride = view.byteStride && elements.Strided ? view.byteStride : elementBytes;
 	if (stride < elementBytes || stride > 252)
 	{
-		problem = "buffer view " + std::to_string(accessor.bufferView) + " has a stride that does not fit its elements";
+		problem = "buffer view " + std::to_string(viewIndex) + " has a stride that does not fit its elements";
 		return false;
 	}
 	// The last element must end inside the view; count and stride are both
 	// small enough here for the product not to overflow.
+	const size_t count = elements.Count;
 	if (count > 0
-		&& (accessor.byteOffset > view.byteLength
-			|| (count - 1) * stride + elementBytes > view.byteLength - accessor.byteOffset))
+		&& (elements.ByteOffset > view.byteLength
+			|| (count - 1) * stride + elementBytes > view.byteLength - elements.ByteOffset))
 	{
 		problem = name + " reaches past the end of its buffer view";
 		return false;
 	}
-	const unsigned char* start = buffer.data() + view.byteOffset + accessor.byteOffset;
+	const unsigned char* start = buffer.data() + view.byteOffset + elements.ByteOffset;
 	for (size_t e = 0; e < count; ++e)
-		for (int c = 0; c < components; ++c)
-			values.Values[e * size_t(components) + size_t(c)]
-				= numberAt(start + e * stride + size_t(c) * bytes, accessor.componentType, accessor.normalized);
+		for (int c = 0; c < elements.Components; ++c)
+			out[e * size_t(elements.Components) + size_t(c)]
+				= numberAt(start + e * stride + size_t(c) * bytes, elements.ComponentType, elements.Normalized);
 	return true;
 }
 } // namespace hwskin

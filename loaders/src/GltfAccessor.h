@@ -48,6 +48,22 @@ public:
 		AccessorValues& values, std::string& problem);
 
 private:
+	// Elements in a buffer view: where they start, how many of what.
+	struct Elements
+	{
+		int View;
+		size_t ByteOffset;
+		size_t Count;
+		int Components;
+		int ComponentType;
+		bool Normalized;
+		bool Strided = true; // the view's stride applies (a sparse accessor's views are packed)
+	};
+	bool copyElements(const Elements& elements, const std::string& name, float* out, std::string& problem) const;
+	// Replaces the elements a sparse accessor names.
+	bool readSparse(const tinygltf::Accessor& accessor, const std::string& name, AccessorValues& values,
+		std::string& problem);
+
 	const tinygltf::Model& Model;
 	size_t Budget;
 };

@@ -14,7 +14,8 @@ enum class Path
 {
 	Translation,
 	Rotation,
-	Scale
+	Scale,
+	Weights
 };
 
 enum class Interpolation
@@ -90,8 +91,9 @@ void evaluate(const Channel& channel, f32 t, f32* out)
 }
 
 // The channel's sampler read and checked; false, with `problem`, when damaged.
+// A weights channel's values are `targets` a key.
 bool readChannel(const tinygltf::Animation& animation, const tinygltf::AnimationChannel& source,
-	Path target, AccessorReader& reader, Channel& channel, std::string& problem)
+	Path target, size_t targets, AccessorReader& reader, Channel& channel, std::string& problem)
 {
 	if (source.sampler < 0 || size_t(source.sampler) >= animation.samplers.size())
 	{
@@ -116,9 +118,27 @@ bool readChannel(const tinygltf::Animation& animation, const tinygltf::Animation
 	const auto normalisedRotations = { TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_BYTE,
 		TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_SHORT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT };
 	const bool rotation = target == Path::Rotation;
-	if (!reader.read(sampler.output, { rotation ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3 },
-			rotation ? normalisedRotations : std::initializer_list<int>{ TINYGLTF_COMPONENT_TYPE_FLOAT },
-			channel.Values, problem))
+	if (target == Path::Weights)
+	{
+		// Weights may be normalized integers too (KHR_mesh_quantization).
+		std::vector<ComponentFormat> formats = { { TINYGLTF_COMPONENT_TYPE_FLOAT, false } };
+		for (int type : { TINYGLTF_COMPONENT_TYPE_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
+				 TINYGLTF_COMPONENT_TYPE_SHORT, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT })
+			formats.push_back({ type, true });
+		if (!reader.read(sampler.output, { TINYGLTF_TYPE_SCALAR }, formats, channel.Values, problem))
+			return false;
+		if (channel.Values.Count % targets != 0)
+		{
+			problem = "accessor " + std::to_string(sampler.output) + " does not hold a weight for each of the "
+				+ std::to_string(targets) + " morph targets at each key";
+			return false;
+		}
+		channel.Values.Count /= targets;
+		channel.Values.Components = unsigned(targets);
+	}
+	else if (!reader.read(sampler.output, { rotation ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3 },
+				 rotation ? normalisedRotations : std::initializer_list<int>{ TINYGLTF_COMPONENT_TYPE_FLOAT },
+				 channel.Values, problem))
 		return false;
 	const size_t perKey = channel.How == Interpolation::Cubic ? 3 : 1;
 	if (channel.Times.empty() || channel.Values.Count != channel.Times.size() * perKey)
@@ -166,45 +186,72 @@ std::vector<f32> sampleTimes(const std::vector<Channel>& channels)
 } // namespace
 
 bool sampleAnimation(const tinygltf::Model& model, const tinygltf::Animation& animation,
-	const std::vector<bool>& animated, const std::vector<NodePose>& rest, AccessorReader& reader,
-	std::vector<NodeTrack>& tracks, std::string& problem, std::set<std::string>& notes)
+	const std::vector<bool>& animated, const std::vector<NodePose>& rest, const std::vector<size_t>& morphTargets,
+	AccessorReader& reader, SampledClip& clip, std::string& problem, std::set<std::string>& notes)
 {
 	std::map<int, std::vector<Channel>> byNode;
+	std::map<int, Channel> weightsOf;
 	for (const tinygltf::AnimationChannel& source : animation.channels)
 	{
 		const std::string& path = source.target_path;
-		if (path == "weights")
-		{
-			notes.insert("morph targets");
-			continue;
-		}
 		if (source.target_node < 0 || size_t(source.target_node) >= model.nodes.size())
 		{
 			notes.insert("an animation channel whose target node does not exist");
 			continue;
 		}
-		if (path != "translation" && path != "rotation" && path != "scale")
+		if (path != "translation" && path != "rotation" && path != "scale" && path != "weights")
 		{
 			notes.insert("an animation channel of the unknown path \"" + path + "\"");
 			continue;
 		}
-		if (!animated[size_t(source.target_node)])
+		const size_t targets = morphTargets[size_t(source.target_node)];
+		if (path == "weights" && targets == 0)
+		{
+			notes.insert("a weights channel of node " + std::to_string(source.target_node)
+				+ ", which has no morph targets");
+			continue;
+		}
+		if (path != "weights" && !animated[size_t(source.target_node)])
 			continue;
 		const Path target = path == "translation" ? Path::Translation
 			: path == "rotation"                  ? Path::Rotation
-												  : Path::Scale;
+			: path == "scale"                     ? Path::Scale
+												  : Path::Weights;
 		Channel channel;
 		std::string damage;
-		if (!readChannel(animation, source, target, reader, channel, damage))
+		if (!readChannel(animation, source, target, targets, reader, channel, damage))
 		{
 			notes.insert("the " + path + " channel of node " + std::to_string(source.target_node) + " (" + damage + ")");
 			continue;
 		}
-		byNode[source.target_node].push_back(std::move(channel));
+		if (target == Path::Weights)
+			weightsOf[source.target_node] = std::move(channel);
+		else
+			byNode[source.target_node].push_back(std::move(channel));
 	}
 
+	std::vector<NodeTrack>& tracks = clip.Tracks;
 	tracks.clear();
+	clip.Weights.clear();
 	size_t poses = 0;
+	for (const auto& node : weightsOf)
+	{
+		WeightTrack track;
+		track.Node = node.first;
+		track.Times = sampleTimes({ node.second });
+		poses += track.Times.size();
+		if (poses > MaxAnimationPoses)
+		{
+			problem = "its animation has more keys than the loader takes";
+			return false;
+		}
+		for (f32 t : track.Times)
+		{
+			track.Weights.emplace_back(node.second.Values.Components);
+			evaluate(node.second, t, track.Weights.back().data());
+		}
+		clip.Weights.push_back(std::move(track));
+	}
 	for (const auto& node : byNode)
 	{
 		NodeTrack track;

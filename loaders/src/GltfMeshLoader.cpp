@@ -88,12 +88,17 @@ public:
 	std::set<std::string> Notes;
 	std::string Playing; // which of several animations plays, for a report
 	ClipList Clips; // every animation, on the mesh's timeline
+	MorphList Morphs; // the parts that morph
 
 private:
 	bool addJoints();
 	bool readSkins();
 	bool addMeshes();
-	bool addPrimitive(PrimitiveData& data, const video::SMaterial& material, int node, int skin);
+	bool addPrimitive(PrimitiveData& data, const video::SMaterial& material, int node, int skin, MorphPart* part);
+	// The moves of `vertex` of the primitive, placed at `slot` of `buffer`.
+	void addMorphDeltas(const PrimitiveData& data, u32 vertex, u32 buffer, u32 slot, MorphPart* part);
+	// The morph targets of the mesh on `node`: a part, or none without targets.
+	bool addMorphPart(int node);
 	bool addAnimations(const std::string& name);
 	// A position, rotation and scale key of `joint` at `frame`.
 	void addKeys(scene::ISkinnedMesh::SJoint* joint, f32 frame, const NodePose& pose);
@@ -117,6 +122,7 @@ private:
 	// bind matrix, which places the skin's vertices at rest.
 	std::vector<std::vector<core::matrix4>> JointPlaces;
 	std::vector<size_t> Disagreeing; // per skin: vertices its joints put in different places
+	std::vector<int> PartOf; // per node: its part in Morphs, or -1
 };
 
 bool MeshBuilder::build(const std::string& animation)
@@ -288,18 +294,72 @@ bool MeshBuilder::addMeshes()
 			return false;
 		}
 		const size_t joints = source.skin >= 0 ? Model.skins[size_t(source.skin)].joints.size() : 0;
+		if (!addMorphPart(node))
+			return false;
+		MorphPart* part = PartOf[size_t(node)] >= 0 ? &Morphs[size_t(PartOf[size_t(node)])] : nullptr;
 		for (const tinygltf::Primitive& primitive : Model.meshes[size_t(source.mesh)].primitives)
 			if (!readPrimitive(Model, primitive, joints, Reader, data, Problem, Notes)
-				|| !addPrimitive(data, materialOf(primitive), node, joints ? source.skin : -1))
+				|| !addPrimitive(data, materialOf(primitive), node, joints ? source.skin : -1, part))
 				return false;
 	}
+	return true;
+}
+
+bool MeshBuilder::addMorphPart(int node)
+{
+	PartOf.resize(Model.nodes.size(), -1);
+	const tinygltf::Node& source = Model.nodes[size_t(node)];
+	const tinygltf::Mesh& mesh = Model.meshes[size_t(source.mesh)];
+	size_t targets = 0;
+	for (const tinygltf::Primitive& primitive : mesh.primitives)
+		targets = std::max(targets, primitive.targets.size());
+	if (targets == 0)
+		return true;
+	const std::string name = "mesh " + std::to_string(source.mesh);
+	for (const tinygltf::Primitive& primitive : mesh.primitives)
+		if (primitive.targets.size() != targets)
+		{
+			Problem = name + " has primitives of different numbers of morph targets";
+			return false;
+		}
+	// The node's weights over the mesh's; without either, all 0.
+	const std::vector<double>& weights = source.weights.empty() ? mesh.weights : source.weights;
+	if (!weights.empty() && weights.size() != targets)
+	{
+		Problem = name + " or node " + std::to_string(node) + " has " + std::to_string(weights.size())
+			+ " weights for its " + std::to_string(targets) + " morph targets";
+		return false;
+	}
+	MorphPart part;
+	part.Name = source.name.empty() ? "node " + std::to_string(node) : source.name;
+	part.Weights.assign(targets, 0.f);
+	for (size_t t = 0; t < weights.size(); ++t)
+	{
+		if (!std::isfinite(weights[t]))
+		{
+			Problem = name + " or node " + std::to_string(node) + " has morph weights that are not numbers";
+			return false;
+		}
+		part.Weights[t] = f32(weights[t]);
+	}
+	// Blender and others name the targets in the mesh's extras.
+	const tinygltf::Value& names = mesh.extras.Get("targetNames");
+	for (size_t t = 0; t < targets; ++t)
+	{
+		const tinygltf::Value& named = names.IsArray() && t < names.ArrayLen() ? names.Get(int(t)) : tinygltf::Value();
+		part.Targets.push_back(named.IsString() ? named.Get<std::string>() : "target " + std::to_string(t));
+	}
+	part.Deltas.resize(targets);
+	PartOf[size_t(node)] = int(Morphs.size());
+	Morphs.push_back(std::move(part));
 	return true;
 }
 
 // Adds the primitive's triangles in mesh buffers of at most
 // MaxBufferVertices vertices, weighted by the skin's joints, or, without a
 // skin, all by the joint of the node that holds it.
-bool MeshBuilder::addPrimitive(PrimitiveData& data, const video::SMaterial& material, int node, int skin)
+bool MeshBuilder::addPrimitive(PrimitiveData& data, const video::SMaterial& material, int node, int skin,
+	MorphPart* part)
 {
 	// A skinned mesh lies in the skin's space, where the node's own
 	// transform does not apply: each vertex is placed where its joints put it
@@ -329,6 +389,18 @@ bool MeshBuilder::addPrimitive(PrimitiveData& data, const video::SMaterial& mate
 		back.getTransposed().rotateVect(vertex.Normal);
 		vertex.Normal.normalize();
 		mirrored[v] = determinant(place) < 0;
+		// A target's moves take the same way into the engine's space.
+		for (TargetData& target : data.Targets)
+		{
+			core::vector3df& move = target.Positions[v];
+			move = engineVector(&move.X);
+			place.rotateVect(move);
+			if (target.Normals.empty())
+				continue;
+			core::vector3df& turn = target.Normals[v];
+			turn = engineVector(&turn.X);
+			back.getTransposed().rotateVect(turn);
+		}
 	}
 	const size_t corners[2][3] = { { 0, 2, 1 }, { 0, 1, 2 } };
 	std::vector<s32> slot(vertices.size(), -1); // a vertex's place in the current buffer
@@ -381,6 +453,7 @@ bool MeshBuilder::addPrimitive(PrimitiveData& data, const video::SMaterial& mate
 						weight->strength = influence.Weight;
 					}
 				buffer->Vertices_Standard.push_back(vertices[vertex]);
+				addMorphDeltas(data, vertex, bufferId, u32(slot[vertex]), part);
 			}
 		}
 		const size_t* order = corners[mirrored[data.Triangles[t]] ? 1 : 0];
@@ -388,6 +461,23 @@ bool MeshBuilder::addPrimitive(PrimitiveData& data, const video::SMaterial& mate
 			buffer->Indices.push_back(u16(slot[data.Triangles[t + order[corner]]]));
 	}
 	return true;
+}
+
+void MeshBuilder::addMorphDeltas(const PrimitiveData& data, u32 vertex, u32 buffer, u32 slot, MorphPart* part)
+{
+	if (!part)
+		return;
+	for (size_t t = 0; t < data.Targets.size(); ++t)
+	{
+		MorphDelta delta;
+		delta.Buffer = buffer;
+		delta.Vertex = slot;
+		delta.Position = data.Targets[t].Positions[vertex];
+		if (!data.Targets[t].Normals.empty())
+			delta.Normal = data.Targets[t].Normals[vertex];
+		if (delta.Position != core::vector3df() || delta.Normal != core::vector3df())
+			part->Deltas[t].push_back(delta);
+	}
 }
 
 bool MeshBuilder::addAnimations(const std::string& name)
@@ -425,6 +515,15 @@ bool MeshBuilder::addAnimations(const std::string& name)
 	for (size_t n = 0; n < Joints.size(); ++n)
 		animated[n] = Joints[n] != 0;
 	std::vector<SampledClip> sampled;
+	std::vector<size_t> morphTargets(Model.nodes.size(), 0);
+	std::vector<std::vector<f32>> restWeights(Model.nodes.size());
+	PartOf.resize(Model.nodes.size(), -1);
+	for (size_t n = 0; n < PartOf.size(); ++n)
+		if (PartOf[n] >= 0)
+		{
+			restWeights[n] = Morphs[size_t(PartOf[n])].Weights;
+			morphTargets[n] = restWeights[n].size();
+		}
 	size_t poses = 0;
 	for (size_t a = 0; a < names.size(); ++a)
 	{
@@ -435,24 +534,44 @@ bool MeshBuilder::addAnimations(const std::string& name)
 			continue;
 		}
 		sampled.push_back({ names[a], {} });
-		if (!sampleAnimation(Model, Model.animations[a], animated, Tree.Rest, Reader, sampled.back().Tracks, Problem,
-				Notes))
+		if (!sampleAnimation(Model, Model.animations[a], animated, Tree.Rest, morphTargets, Reader, sampled.back(),
+				Problem, Notes))
 			return false;
 		for (const NodeTrack& track : sampled.back().Tracks)
 			poses += track.Poses.size();
+		for (const WeightTrack& track : sampled.back().Weights)
+			poses += track.Weights.size();
 		if (poses > MaxAnimationPoses)
 		{
 			Problem = "its animations hold more than " + std::to_string(MaxAnimationPoses) + " poses";
 			return false;
 		}
-		if (sampled.back().Tracks.empty())
+		if (sampled.back().Tracks.empty() && sampled.back().Weights.empty())
 			Notes.insert("the animation \"" + names[a] + "\", which moves no joint");
 	}
 	std::vector<std::vector<FrameKey>> nodeKeys;
-	layClips(sampled, Tree.Rest, GltfFramesPerSecond, nodeKeys, Clips);
+	std::vector<std::vector<WeightKey>> weightKeys;
+	layClips(sampled, Tree.Rest, GltfFramesPerSecond, nodeKeys, Clips, restWeights, &weightKeys);
+	bool jointKeys = false;
 	for (size_t n = 0; n < nodeKeys.size(); ++n)
 		for (const FrameKey& key : nodeKeys[n])
+		{
 			addKeys(Joints[n], key.Frame, key.Pose);
+			jointKeys = true;
+		}
+	for (size_t n = 0; n < weightKeys.size(); ++n)
+		if (PartOf[n] >= 0)
+			Morphs[size_t(PartOf[n])].Keys = std::move(weightKeys[n]);
+	// The engine's timeline is as long as its joints' keys: where only
+	// weights move, a joint holds its pose along it.
+	if (!jointKeys && !Clips.empty() && Clips.back().Last > 0)
+		for (size_t n = 0; n < Joints.size(); ++n)
+			if (Joints[n])
+			{
+				addKeys(Joints[n], 0, Tree.Rest[n]);
+				addKeys(Joints[n], f32(Clips.back().Last + 1), Tree.Rest[n]);
+				break;
+			}
 	return true;
 }
 
@@ -471,8 +590,9 @@ void MeshBuilder::addKeys(scene::ISkinnedMesh::SJoint* joint, f32 frame, const N
 } // namespace
 
 GltfMeshLoader::GltfMeshLoader(scene::ISceneManager* smgr, const std::string& animation, const GltfReport& report,
-	const GltfClips& clips, const GltfImages& images)
-	: SceneManager(smgr), Animation(animation), Report(report), ClipsHeard(clips), ImagesHeard(images)
+	const GltfClips& clips, const GltfImages& images, const GltfMorphs& morphs)
+	: SceneManager(smgr), Animation(animation), Report(report), ClipsHeard(clips), ImagesHeard(images),
+	  MorphsHeard(morphs)
 {
 }
 
@@ -523,6 +643,8 @@ scene::IAnimatedMesh* GltfMeshLoader::createMesh(io::IReadFile* file)
 	}
 	if (ClipsHeard)
 		ClipsHeard(fileName, builder.Clips);
+	if (MorphsHeard)
+		MorphsHeard(fileName, builder.Morphs);
 	return builder.release();
 }
 } // namespace hwskin

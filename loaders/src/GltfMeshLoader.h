@@ -43,10 +43,10 @@ class GltfMeshLoader : public irr::scene::IMeshLoader
 public:
 	// `animation` names the animation to play; empty: the model's first;
 	// `report` hears the loader's messages, `clips` each model's clips and
-	// `images` its textures' images. The scene manager owns the loader and is
-	// not grabbed by it.
+	// `images` its textures' images, `morphs` its morph targets. The scene
+	// manager owns the loader and is not grabbed by it.
 	GltfMeshLoader(irr::scene::ISceneManager* smgr, const std::string& animation, const GltfReport& report,
-		const GltfClips& clips, const GltfImages& images);
+		const GltfClips& clips, const GltfImages& images, const GltfMorphs& morphs);
 
 	bool isALoadableFileExtension(const irr::io::path& filename) const override;
 	irr::scene::IAnimatedMesh* createMesh(irr::io::IReadFile* file) override;
@@ -59,6 +59,7 @@ private:
 	GltfReport Report;
 	GltfClips ClipsHeard;
 	GltfImages ImagesHeard;
+	GltfMorphs MorphsHeard;
 };
 
 // The engine's frames per glTF second: its default animation speed, so that

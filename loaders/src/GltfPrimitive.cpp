@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 using namespace irr;
 
@@ -43,7 +44,14 @@ struct AttributeFormats
 		Normals.insert(Normals.end(), { { TINYGLTF_COMPONENT_TYPE_BYTE, true }, { TINYGLTF_COMPONENT_TYPE_SHORT, true } });
 		TexCoords = all;
 		TexCoords.push_back(Float);
+		const std::vector<ComponentFormat> signedOnes
+			= integers({ TINYGLTF_COMPONENT_TYPE_BYTE, TINYGLTF_COMPONENT_TYPE_SHORT });
+		PositionMoves.insert(PositionMoves.end(), signedOnes.begin(), signedOnes.end());
+		NormalMoves = Normals;
 	}
+
+	// A morph target's moves: the extension allows signed integers only.
+	std::vector<ComponentFormat> PositionMoves = { Float }, NormalMoves = { Float };
 };
 
 bool usesExtension(const tinygltf::Model& model, const std::string& name)
@@ -68,6 +76,7 @@ void giveFlatNormals(PrimitiveData& data)
 {
 	std::vector<video::S3DVertex> vertices;
 	std::vector<Influences> skin;
+	std::vector<TargetData> targets(data.Targets.size());
 	vertices.reserve(data.Triangles.size());
 	for (size_t t = 0; t + 2 < data.Triangles.size(); t += 3)
 	{
@@ -81,11 +90,15 @@ void giveFlatNormals(PrimitiveData& data)
 			vertices.back().Normal = face;
 			if (!data.Skin.empty())
 				skin.push_back(data.Skin[data.Triangles[corner]]);
+			for (size_t i = 0; i < data.Targets.size(); ++i)
+				targets[i].Positions.push_back(data.Targets[i].Positions[data.Triangles[corner]]);
 			data.Triangles[corner] = u32(vertices.size() - 1);
 		}
 	}
 	data.Vertices.swap(vertices);
 	data.Skin.swap(skin);
+	// The faces' normals follow no target: the morphed shape keeps them.
+	data.Targets.swap(targets);
 }
 
 // Colours outside 0..1 (or not numbers) would overflow the 8-bit channels.
@@ -131,6 +144,53 @@ bool readTriangles(const tinygltf::Primitive& primitive, size_t vertexCount, Acc
 			return false;
 		}
 		triangles[i] = u32(index);
+	}
+	return true;
+}
+
+// Each morph target's POSITION and NORMAL moves, vertexCount of each.
+bool readTargets(const tinygltf::Primitive& primitive, size_t vertexCount, const AttributeFormats& formats,
+	AccessorReader& reader, std::vector<TargetData>& targets, std::string& problem, std::set<std::string>& notes)
+{
+	targets.assign(primitive.targets.size(), TargetData());
+	for (size_t t = 0; t < targets.size(); ++t)
+	{
+		const std::map<std::string, int>& moves = primitive.targets[t];
+		for (const auto& named : moves)
+			if (named.first == "TANGENT")
+				notes.insert("morph targets' tangents");
+			else if (named.first != "POSITION" && named.first != "NORMAL")
+				notes.insert("morph targets of attributes other than positions and normals");
+		for (const bool normals : { false, true })
+		{
+			const auto found = moves.find(normals ? "NORMAL" : "POSITION");
+			std::vector<core::vector3df>& out = normals ? targets[t].Normals : targets[t].Positions;
+			AccessorValues values;
+			if (found != moves.end()
+				&& !reader.read(found->second, { TINYGLTF_TYPE_VEC3 }, normals ? formats.NormalMoves : formats.PositionMoves,
+					values, problem))
+			{
+				problem = "morph target " + std::to_string(t) + ": " + problem;
+				return false;
+			}
+			if (found != moves.end() && values.Count != vertexCount)
+			{
+				problem = "morph target " + std::to_string(t) + "'s " + found->first
+					+ " does not have one entry per vertex";
+				return false;
+			}
+			// A target without positions moves none.
+			if (found == moves.end() && !normals)
+				out.assign(vertexCount, core::vector3df());
+			for (size_t v = 0; v < values.Count; ++v)
+				out.emplace_back(values.at(v, 0), values.at(v, 1), values.at(v, 2));
+			for (const core::vector3df& move : out)
+				if (!std::isfinite(move.X) || !std::isfinite(move.Y) || !std::isfinite(move.Z))
+				{
+					problem = "morph target " + std::to_string(t) + " moves a vertex by what is not a number";
+					return false;
+				}
+		}
 	}
 	return true;
 }
@@ -307,8 +367,6 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
 		notes.insert("primitives without positions");
 		return true;
 	}
-	if (!primitive.targets.empty())
-		notes.insert("morph targets");
 	// The engine's vertices hold one set: the one the base colour texture
 	// is drawn with.
 	const std::string uvSet = "TEXCOORD_" + std::to_string(texCoordSetOf(model, primitive.material));
@@ -365,7 +423,8 @@ bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& prim
 		}
 		vertex.Color = eightBitColour(colour);
 	}
-	if (skinJoints > 0 && !readSkin(primitive, count, skinJoints, reader, data.Skin, problem))
+	if ((skinJoints > 0 && !readSkin(primitive, count, skinJoints, reader, data.Skin, problem))
+		|| !readTargets(primitive, count, formats, reader, data.Targets, problem, notes))
 		return false;
 	if (!normals.Count)
 		giveFlatNormals(data);

@@ -24,6 +24,14 @@ struct Influence
 // summing to 1; unused ones weigh 0 (all of them for a vertex no joint pulls).
 using Influences = std::array<Influence, 4>;
 
+// One morph target's moves of a primitive's vertices, one per vertex (zero
+// for a vertex it leaves); no normals when the target moves none.
+struct TargetData
+{
+	std::vector<irr::core::vector3df> Positions;
+	std::vector<irr::core::vector3df> Normals;
+};
+
 struct PrimitiveData
 {
 	// Positions, normals, the texture coordinates of texCoordSetOf, and the
@@ -33,13 +41,15 @@ struct PrimitiveData
 	std::vector<irr::video::S3DVertex> Vertices;
 	std::vector<irr::u32> Triangles; // three vertex indices each
 	std::vector<Influences> Skin;    // one per vertex; empty for a primitive without a skin
+	std::vector<TargetData> Targets; // its morph targets, in the file's order
 };
 
 // Reads `primitive` of a mesh drawn with a skin of `skinJoints` joints (0:
 // without a skin). A primitive that is not made of triangles is left empty,
 // with a note. False, with what is wrong in `problem`, for damaged data:
 // out-of-bounds accessors, indices beyond the vertices, joints beyond the
-// skin, weights that are negative or not numbers.
+// skin, weights that are negative or not numbers, morph targets of the wrong
+// count or type.
 bool readPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& primitive, size_t skinJoints,
 	AccessorReader& reader, PrimitiveData& data, std::string& problem, std::set<std::string>& notes);
 

@@ -224,3 +224,25 @@ std::string DemoProcess::errors() const
 {
 	return readFile(ErrorFile);
 }
+
+std::string gltfTransform(std::string& missing)
+{
+	const char* source = getenv("DEMO_SOURCE_DIR");
+	if (!source)
+	{
+		missing = "DEMO_SOURCE_DIR is not set";
+		return "";
+	}
+	const Ended installed = runCommand(buildDirectory(),
+		std::string(source) + "/scripts/npm-tools.sh '" + buildDirectory() + "/npm-tools' 2>&1", 360);
+	std::string output = installed.Output;
+	while (!output.empty() && output.back() == '\n')
+		output.pop_back();
+	const std::string last = output.substr(output.rfind('\n') + 1);
+	if (installed.ExitCode != 0 || !std::filesystem::exists(last))
+	{
+		missing = "glTF Transform (npm's @gltf-transform/cli) cannot be installed: " + output.substr(0, 400);
+		return "";
+	}
+	return last;
+}

@@ -80,6 +80,11 @@ Ended runCommand(const std::string& directory, const std::string& command, doubl
 // The build directory, where the demo, its model and vertex programs stand.
 std::string buildDirectory();
 
+// glTF Transform's program (npm's @gltf-transform/cli), installed into the
+// build directory the first time; empty, with why in `missing`, where it
+// cannot be.
+std::string gltfTransform(std::string& missing);
+
 // Runs a program of the build directory in `directory` with the arguments
 // (quoted by the caller where needed), nothing on its standard input.
 Ended runIn(const std::string& directory, const std::string& program, const std::string& arguments);

@@ -254,6 +254,20 @@ Files oneMeshModel(const OneMesh& mesh, const std::string& bufferUri)
 		indices = ", \"indices\": " + std::to_string(accessors.size());
 		accessors.push_back(accessor(mesh.Indices, 1));
 	}
+	std::string targets;
+	for (const auto& target : mesh.Targets)
+	{
+		std::string moves;
+		for (const auto& named : target)
+		{
+			moves += (moves.empty() ? "\"" : ", \"") + named.first + "\": " + std::to_string(accessors.size());
+			accessors.push_back(named.second);
+		}
+		targets += (targets.empty() ? ", \"targets\": [{" : ", {") + moves + "}";
+	}
+	if (!targets.empty())
+		targets += "]";
+	accessors.insert(accessors.end(), mesh.Extra.begin(), mesh.Extra.end());
 	Buffer b;
 	std::string list;
 	for (size_t a = 0; a < accessors.size(); ++a)
@@ -270,7 +284,8 @@ Files oneMeshModel(const OneMesh& mesh, const std::string& bufferUri)
   "scene": 0,
   "scenes": [{"nodes": [0]}],
   "nodes": [{"name": "Card", "mesh": 0)" + (mesh.Node.empty() ? "" : ", " + mesh.Node) + R"(}],
-  "meshes": [{"primitives": [{"attributes": {)" + attributes + "}" + indices + material + R"(}]}],
+  "meshes": [{"primitives": [{"attributes": {)" + attributes + "}" + indices + material + targets + "}]"
+		+ (mesh.Mesh.empty() ? "" : ", " + mesh.Mesh) + R"(}],
   )" + (mesh.Material.empty() ? "" : "\"materials\": [" + mesh.Material + "],") + R"(
   "accessors": [
     )" + list + R"(

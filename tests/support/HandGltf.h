@@ -89,6 +89,12 @@ struct OneMesh
 	std::string Node;     // more of the node's properties, such as "\"scale\": [-1, 1, 1]"
 	std::string Material; // the material's JSON object; empty: none
 	std::string Top;      // more top-level properties, each followed by a comma
+	// Morph targets: each its attributes ("POSITION" and so on).
+	std::vector<std::vector<std::pair<std::string, Accessor>>> Targets = {};
+	std::string Mesh = {}; // more of the mesh's properties, such as "\"weights\": [0.5]"
+	// More accessors, for Top's animations. The accessors are numbered in
+	// order: Attributes, Indices, each target's, then these.
+	std::vector<Accessor> Extra = {};
 };
 Files oneMeshModel(const OneMesh& mesh, const std::string& bufferUri);
 

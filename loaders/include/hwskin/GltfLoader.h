@@ -5,6 +5,7 @@
 #pragma once
 
 #include <hwskin/Clips.h>
+#include <hwskin/Morphs.h>
 
 #include <irrlicht.h>
 
@@ -29,6 +30,10 @@ using GltfReport = std::function<void(GltfMessage kind, const std::string& messa
 // file, named, with its frames on the mesh's timeline (see Clips.h).
 using GltfClips = std::function<void(const std::string& file, const ClipList& clips)>;
 
+// Hears the morph targets of each model the loader builds, on the mesh's
+// buffers and timeline (see Morphs.h); none for a model without.
+using GltfMorphs = std::function<void(const std::string& file, const MorphList& morphs)>;
+
 // Hears each texture the loader makes from a model's image, with the image:
 // a program that keeps a model's textures (the safe loader's copy) keeps
 // them too. The image is the caller's to grab if it keeps it.
@@ -38,8 +43,9 @@ using GltfImages = std::function<void(irr::video::ITexture* texture, irr::video:
 // a glTF model plays (empty: its first): a model without it is refused, and
 // one with several says which plays. The mesh holds every animation, one
 // after another. `report`, when given, hears what the loader has to say;
-// `clips`, each model's clips; `images`, its textures' images.
+// `clips`, each model's clips; `images`, its textures' images; `morphs`, its
+// morph targets.
 void registerGltfLoader(irr::scene::ISceneManager* smgr, const std::string& animation = "",
 	const GltfReport& report = GltfReport(), const GltfClips& clips = GltfClips(),
-	const GltfImages& images = GltfImages());
+	const GltfImages& images = GltfImages(), const GltfMorphs& morphs = GltfMorphs());
 } // namespace hwskin
