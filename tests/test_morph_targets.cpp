@@ -6,9 +6,11 @@
 // keys; and damaged targets and weights, each refused or left out with what
 // is wrong.
 
+#include "ChildProcess.h"
 #include <hwskin/GltfLoader.h>
 #include <hwskin/MorphWeights.h>
 #include <hwskin/Morphs.h>
+#include <hwskin/SafeLoad.h>
 #include "support/Cases.h"
 #include "support/Console.h"
 #include "support/DemoProcess.h"
@@ -598,3 +600,85 @@ INSTANTIATE_TEST_SUITE_P(Files, BlenderFace, ::testing::Values(
 	BlenderCase{ { "SkinnedMeshopt" }, "face.glb", "meshopt", 1e-3f },
 	BlenderCase{ { "WithoutASkinQuantized" }, "face-unskinned.glb", "quantize", 1e-3f },
 	BlenderCase{ { "WithoutASkinMeshopt" }, "face-unskinned.glb", "meshopt", 1e-3f }), caseName<BlenderCase>);
+
+// The safe loader's clean copy keeps the morph targets beside it: loaded
+// back, they are the targets, weights and keys of the file, on the copy's
+// buffers and vertices, which are the file's.
+TEST_F(MorphLoaderTest, ACleanCopyKeepsThem)
+{
+	const fs::path file = blenderFolder() / "face.glb";
+	scene::IAnimatedMesh* mesh = load(file);
+	ASSERT_TRUE(mesh) << Said;
+	const MorphList direct = Morphs;
+	const std::string copy = Directory.file("face.x").string();
+	const ChildResult child
+		= runChild({ buildDirectory() + "/hwskinning", ProbeOption, file.string(), copy }, ProbeSeconds);
+	ASSERT_EQ(ChildResult::Exited, child.End) << child.Output;
+	ASSERT_EQ(0, child.Code) << child.Output;
+	MorphList copied;
+	ClipList clips;
+	scene::IAnimatedMesh* loaded = loadModel(Device, copy.c_str(), 0, &clips, &copied);
+	ASSERT_TRUE(loaded);
+	ASSERT_EQ(direct.size(), copied.size());
+	EXPECT_EQ(direct[0].Name, copied[0].Name);
+	EXPECT_EQ(direct[0].Targets, copied[0].Targets);
+	EXPECT_EQ(direct[0].Weights, copied[0].Weights);
+	ASSERT_EQ(direct[0].Keys.size(), copied[0].Keys.size());
+	for (size_t k = 0; k < direct[0].Keys.size(); ++k)
+	{
+		EXPECT_EQ(direct[0].Keys[k].Frame, copied[0].Keys[k].Frame);
+		EXPECT_EQ(direct[0].Keys[k].Weights, copied[0].Keys[k].Weights);
+	}
+	for (size_t t = 0; t < direct[0].Deltas.size(); ++t)
+	{
+		ASSERT_EQ(direct[0].Deltas[t].size(), copied[0].Deltas[t].size());
+		for (size_t d = 0; d < direct[0].Deltas[t].size(); ++d)
+		{
+			const MorphDelta& a = direct[0].Deltas[t][d];
+			const MorphDelta& b = copied[0].Deltas[t][d];
+			EXPECT_TRUE(a.Buffer == b.Buffer && a.Vertex == b.Vertex && a.Position == b.Position && a.Normal == b.Normal)
+				<< "target " << t << ", move " << d;
+			EXPECT_EQ(mesh->getMeshBuffer(a.Buffer)->getPosition(a.Vertex),
+				loaded->getMeshBuffer(b.Buffer)->getPosition(b.Vertex))
+				<< "the copy's vertex is the file's";
+		}
+	}
+}
+
+namespace
+{
+struct SideFileCase : NamedCase
+{
+	const char* Text;
+};
+
+class DamagedSideFile : public MorphLoaderTest, public ::testing::WithParamInterface<SideFileCase>
+{
+};
+} // namespace
+
+// What the safe loader keeps beside its copy is read back only whole and
+// within the copy's mesh; anything else reads as no morph targets.
+TEST_P(DamagedSideFile, ReadsAsNone)
+{
+	hand::writeOneMesh(Directory.file("square.gltf"), twoTargetSquare());
+	scene::IAnimatedMesh* mesh = load(Directory.file("square.gltf"));
+	ASSERT_TRUE(mesh);
+	MorphList read = Morphs;
+	ASSERT_TRUE(readMorphs(morphsText(Morphs), mesh, read)) << "the text as written reads back";
+	ASSERT_EQ(1u, read.size());
+	EXPECT_EQ(Morphs[0].Deltas[1][0].Position, read[0].Deltas[1][0].Position);
+	EXPECT_FALSE(readMorphs(GetParam().Text, mesh, read));
+	EXPECT_EQ(1u, read.size()) << "left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, DamagedSideFile, ::testing::Values(
+	SideFileCase{ { "NotAPart" }, "parts 1 0 Card\n0\n" },
+	SideFileCase{ { "CutShort" }, "part 1 0 Card\n0\ntarget 2 Lift\n0 0 0 0 1 0 0 0\n" },
+	SideFileCase{ { "VertexBeyondItsBuffer" }, "part 1 0 Card\n0\ntarget 1 Lift\n0 4 0 0 1 0 0 0\n" },
+	SideFileCase{ { "BufferBeyondTheMesh" }, "part 1 0 Card\n0\ntarget 1 Lift\n1 0 0 0 1 0 0 0\n" },
+	SideFileCase{ { "MoveNotANumber" }, "part 1 0 Card\n0\ntarget 1 Lift\n0 0 0 nan 1 0 0 0\n" },
+	SideFileCase{ { "CountBeyondTheText" }, "part 99999999999 0 Card\n0\n" },
+	SideFileCase{ { "KeysNotIncreasing" }, "part 1 2 Card\n0\ntarget 0 Lift\n5 1\n5 0\n" },
+	SideFileCase{ { "WeightsMissing" }, "part 2 0 Card\n0\ntarget 0 Lift\ntarget 0 Pull\n" }),
+	caseName<SideFileCase>);

@@ -98,10 +98,12 @@ int copyModelFile(const char* file, const std::string& copy, const std::string& 
 	textures->drop();
 	scene::ISceneManager* smgr = device->getSceneManager();
 	ClipList clips;
+	MorphList morphs;
 	const auto heardClips = [&](const std::string&, const ClipList& heard) { clips = heard; };
 	registerGltfLoader(smgr, animation,
 		[](GltfMessage, const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); }, heardClips,
-		[&](video::ITexture* texture, video::IImage* image) { textures->keep(texture, image); });
+		[&](video::ITexture* texture, video::IImage* image) { textures->keep(texture, image); },
+		[&](const std::string&, const MorphList& heard) { morphs = heard; });
 	registerXLoader(smgr, [](XMessage, const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); },
 		heardClips);
 
@@ -127,7 +129,8 @@ int copyModelFile(const char* file, const std::string& copy, const std::string& 
 		fprintf(stderr, "%sholds no vertices: there is nothing to draw.\n", named.c_str());
 	else if (!writeBytes(copy, copyBytes(model)) || !writeNumbers(copy, numbersAsLoaded(model))
 		|| !writeBytes(materialTypesFile(copy), materialTypes(mesh))
-		|| (!clips.empty() && !writeBytes(clipsFile(copy), clipsText(clips))))
+		|| (!clips.empty() && !writeBytes(clipsFile(copy), clipsText(clips)))
+		|| (!morphs.empty() && !writeBytes(morphsFile(copy), morphsText(morphs))))
 		fprintf(stderr, "%scould not be copied for the program to load: cannot write %s.\n", named.c_str(),
 			copy.c_str());
 	else
@@ -289,7 +292,13 @@ std::string clipsFile(const std::string& copy)
 	return copy + ".clips";
 }
 
-scene::IAnimatedMesh* loadModel(IrrlichtDevice* device, const io::path& file, std::string* why, ClipList* clips)
+std::string morphsFile(const std::string& copy)
+{
+	return copy + ".morphs";
+}
+
+scene::IAnimatedMesh* loadModel(IrrlichtDevice* device, const io::path& file, std::string* why, ClipList* clips,
+	MorphList* morphs)
 {
 	if (isCutShort(device->getFileSystem(), file))
 	{
@@ -312,6 +321,14 @@ scene::IAnimatedMesh* loadModel(IrrlichtDevice* device, const io::path& file, st
 		clips->clear();
 		if (mesh && (text.empty() || !readClips(text, *clips) || clips->empty()))
 			*clips = { wholeTimeline(mesh) };
+	}
+	if (morphs)
+	{
+		std::ifstream in(morphsFile(file.c_str()), std::ios::binary);
+		const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		morphs->clear();
+		if (mesh && !readMorphs(text, mesh, *morphs))
+			morphs->clear();
 	}
 	return mesh;
 }

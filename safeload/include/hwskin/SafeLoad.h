@@ -13,6 +13,7 @@
 #pragma once
 
 #include <hwskin/Clips.h>
+#include <hwskin/Morphs.h>
 
 #include <irrlicht.h>
 
@@ -81,10 +82,12 @@ std::string cleanCopy(const std::string& file, const std::string& animation, Cop
 // the program's own. Null when the engine reads no model from it, or, with
 // `why` saying so, when a text .x file is cut short. `clips`, when given,
 // gets the model's clips: a glTF model's animations, or one clip of the whole
-// timeline for a model whose file names none.
+// timeline for a model whose file names none. `morphs`, when given, gets its
+// morph targets (none for a model without).
 irr::scene::IAnimatedMesh* loadModel(irr::IrrlichtDevice* device, const irr::io::path& file, std::string* why = 0,
-	ClipList* clips = 0);
+	ClipList* clips = 0, MorphList* morphs = 0);
 
-// The file beside a clean copy that holds its clips.
+// The files beside a clean copy that hold its clips and its morph targets.
 std::string clipsFile(const std::string& copy);
+std::string morphsFile(const std::string& copy);
 } // namespace hwskin
