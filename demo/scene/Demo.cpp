@@ -6,6 +6,7 @@
 #include <hwskin/XLoader.h>
 #include <hwskin/HWSkinCB.h>
 #include <hwskin/LevelOfDetail.h>
+#include <hwskin/Morphing.h>
 #include <hwskin/SafeLoad.h>
 
 #include <cmath>
@@ -48,9 +49,11 @@ f32 paceFactor(u32 character)
 	return 0.9f + 0.2f * core::fract(character * 0.7548777f);
 }
 
-// The clips of the glTF and .x files the demo's devices loaded, by the file's
-// absolute path (as the engine names the file to its loader).
+// The clips and morph targets of the glTF and .x files the demo's devices
+// loaded, by the file's absolute path (as the engine names the file to its
+// loader).
 std::map<std::string, hwskin::ClipList> ClipsLoaded;
+std::map<std::string, hwskin::MorphList> MorphsLoaded;
 
 struct LightSetup
 {
@@ -92,7 +95,8 @@ IrrlichtDevice* createDemoDevice(const RunOptions& options)
 		const auto heardClips = [](const std::string& file, const hwskin::ClipList& clips) { ClipsLoaded[file] = clips; };
 		hwskin::registerGltfLoader(device->getSceneManager(), options.Animation,
 			[](hwskin::GltfMessage, const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); },
-			heardClips);
+			heardClips, hwskin::GltfImages(),
+			[](const std::string& file, const hwskin::MorphList& morphs) { MorphsLoaded[file] = morphs; });
 		hwskin::registerXLoader(device->getSceneManager(),
 			[](hwskin::XMessage, const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); },
 			heardClips);
@@ -101,15 +105,19 @@ IrrlichtDevice* createDemoDevice(const RunOptions& options)
 }
 
 scene::IAnimatedMesh* loadCharacterModel(IrrlichtDevice* device, const io::path& file, const io::path& name,
-	hwskin::ClipList* clips)
+	hwskin::ClipList* clips, hwskin::MorphList* morphs)
 {
 	std::string why;
-	scene::IAnimatedMesh* mesh = hwskin::loadModel(device, file, &why, clips);
-	// A glTF or .x file of the program's own, not a clean copy, has no clips
-	// beside it: its loader told them.
-	const auto told = ClipsLoaded.find(device->getFileSystem()->getAbsolutePath(file).c_str());
+	scene::IAnimatedMesh* mesh = hwskin::loadModel(device, file, &why, clips, morphs);
+	// A glTF or .x file of the program's own, not a clean copy, has nothing
+	// beside it: its loader told its clips and morph targets.
+	const std::string path = device->getFileSystem()->getAbsolutePath(file).c_str();
+	const auto told = ClipsLoaded.find(path);
 	if (mesh && clips && told != ClipsLoaded.end() && !told->second.empty())
 		*clips = told->second;
+	const auto toldMorphs = MorphsLoaded.find(path);
+	if (mesh && morphs && toldMorphs != MorphsLoaded.end() && !toldMorphs->second.empty())
+		*morphs = toldMorphs->second;
 	if (!why.empty())
 		fprintf(stderr, "The character model \"%s\" %s.\n", file.c_str(), why.c_str());
 	if (!mesh)
@@ -121,37 +129,27 @@ scene::IAnimatedMesh* loadCharacterModel(IrrlichtDevice* device, const io::path&
 namespace
 {
 // The first character of a model, skinned as the options ask, scaled by
-// `scale`, playing the clip the options name (or its first). A model
-// without joints is drawn without skinning, with a note.
+// `scale`, playing the clip the options name (or its first), morphing by its
+// animation. A model without joints is drawn without skinning, with a note.
 scene::IAnimatedMeshSceneNode* addCharacter(IrrlichtDevice* device, const RunOptions& options,
-	scene::IAnimatedMesh* mesh, const hwskin::ClipList& clips, const io::path& name, f32 scale)
+	scene::IAnimatedMesh* mesh, const hwskin::ClipList& clips, const hwskin::MorphList& morphs, const io::path& name,
+	f32 scale)
 {
 	scene::ISkinnedMesh* skinned = hwskin::skinnedMeshOf(mesh);
 	if (!skinned || skinned->getJointCount() == 0)
 		fprintf(stderr, "The character model \"%s\" has no joints: it is drawn without skinning.\n", name.c_str());
 
 	scene::IAnimatedMeshSceneNode* node = device->getSceneManager()->addAnimatedMeshSceneNode(mesh);
+	// Before anything else: the node gets a mesh of its own.
+	hwskin::addMorphs(node, morphs);
 	const hwskin::Clip* named = hwskin::findClip(clips, options.Animation);
 	hwskin::playClip(node, named ? *named : clips.front());
 	node->setScale(core::vector3df(scale, scale, scale));
 	// The lights see the normals as scaled; they are made unit length again.
 	node->setMaterialFlag(video::EMF_NORMALIZE_NORMALS, scale != 1.f);
 
-	if (options.SkinningKey == '3')
-	{
-		// Switching the engine to hardware skinning with no vertex program
-		// leaves the characters in their bind pose.
-		if (skinned)
-		{
-			skinned->setHardwareSkinning(true);
-			// The mesh never changes: the renderer keeps it in a buffer of its
-			// own instead of copying it from the mesh on every draw.
-			mesh->setHardwareMappingHint(scene::EHM_STATIC);
-		}
-		else
-			fprintf(stderr, "The character model is not a skinned mesh: "
-				"it is drawn as the engine animates it.\n");
-	}
+	if (options.SkinningKey == '3' && !skinned)
+		fprintf(stderr, "The character model is not a skinned mesh: it is drawn as the engine animates it.\n");
 	node->setMaterialFlag(video::EMF_LIGHTING, options.LightingKey == '1');
 
 	// The clones copy the node's materials, so the skinning material is set
@@ -169,6 +167,26 @@ scene::IAnimatedMeshSceneNode* addCharacter(IrrlichtDevice* device, const RunOpt
 	if (options.LevelsOfDetail && skinned)
 		hwskin::drawAtLevelsOfDetail(node);
 	return node;
+}
+
+// Switching the engine to hardware skinning with no vertex program leaves
+// the characters in their bind pose: every character's mesh, the model's or
+// (morphing) its own.
+void leaveAtBindPose(scene::ISceneManager* smgr)
+{
+	const core::array<scene::ISceneNode*> characters = charactersOf(smgr);
+	for (u32 i = 0; i < characters.size(); ++i)
+	{
+		scene::IAnimatedMesh* mesh = hwskin::drawnMeshOf(static_cast<scene::IAnimatedMeshSceneNode*>(characters[i]));
+		if (scene::ISkinnedMesh* skinned = hwskin::skinnedMeshOf(mesh))
+		{
+			skinned->setHardwareSkinning(true);
+			// The mesh never changes but by its morphs: the renderer keeps
+			// it in a buffer of its own instead of copying it from the mesh
+			// on every draw.
+			mesh->setHardwareMappingHint(scene::EHM_STATIC);
+		}
+	}
 }
 
 // A ground under the crowd, and a stencil shadow for every character (the
@@ -242,7 +260,8 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 		const io::path file = files[m].c_str();
 		const io::path name = m < options.ModelNames.size() ? options.ModelNames[m].c_str() : file;
 		hwskin::ClipList clips;
-		scene::IAnimatedMesh* mesh = loadCharacterModel(device, file, name, &clips);
+		hwskin::MorphList morphs;
+		scene::IAnimatedMesh* mesh = loadCharacterModel(device, file, name, &clips, &morphs);
 		if (!mesh)
 			return 0;
 		const core::aabbox3df box = mesh->getBoundingBox();
@@ -254,7 +273,7 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 		const f32 scale = firsts.empty() ? 1.f : scaleToHeight(box, height);
 		if (files.size() > 1)
 			printf("The model \"%s\" stands in the crowd at %g times its size.\n", name.c_str(), scale);
-		firsts.push_back(addCharacter(device, options, mesh, clips, name, scale));
+		firsts.push_back(addCharacter(device, options, mesh, clips, morphs, name, scale));
 		modelClips.push_back(clips);
 	}
 	if (framingUsed)
@@ -283,6 +302,8 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 			first->setPosition(place(column, row));
 		}
 	}
+	if (options.SkinningKey == '3')
+		leaveAtBindPose(smgr);
 	if (options.Acting)
 		giveRoles(smgr, modelClips, framing, options.OutOfStep);
 	else if (options.OutOfStep)

@@ -6,6 +6,7 @@
 #include "RunOptions.h"
 
 #include <hwskin/Clips.h>
+#include <hwskin/Morphs.h>
 
 #include <irrlicht.h>
 
@@ -41,10 +42,10 @@ const irr::f32 CameraSpeed = 0.0002f;
 
 // Loads a character model (through the engine's mesh cache), with the
 // weights and clips written beside a clean copy; null, with a message
-// calling it `name`, when it cannot be loaded. `clips`, when given, gets its
-// clips (see hwskin::loadModel).
+// calling it `name`, when it cannot be loaded. `clips` and `morphs`, when
+// given, get its clips and morph targets (see hwskin::loadModel).
 irr::scene::IAnimatedMesh* loadCharacterModel(irr::IrrlichtDevice* device, const irr::io::path& file,
-	const irr::io::path& name, hwskin::ClipList* clips = 0);
+	const irr::io::path& name, hwskin::ClipList* clips = 0, hwskin::MorphList* morphs = 0);
 
 // Loads the models (options.Models, or dwarf.x) and builds the crowd, the
 // camera and the four lights, all framed by the first model's bounding box

@@ -1,4 +1,5 @@
 #include <hwskin/Skinning.h>
+#include <hwskin/Morphing.h>
 
 #include "AnimatedBounds.h"
 #include "Direct3D9Constants.h"
@@ -152,6 +153,15 @@ AttachResult Skinning::attach(scene::IAnimatedMeshSceneNode* node)
 			+ ": the engine draws it without the vertex program.");
 		return result;
 	}
+	// Each morphing character holds a mesh of its own, which the vertex
+	// program would have to be prepared for one by one.
+	if (morphsOf(node))
+	{
+		result.Status = AttachStatus::MorphTargets;
+		result.Notes.push_back("The model \"" + name + "\" morphs, which the vertex program does not do: the engine "
+			"skins it, morphed on the CPU.");
+		return result;
+	}
 	Model* known = modelOf(mesh);
 	if (known)
 	{
@@ -185,6 +195,12 @@ AttachResult Skinning::attach(scene::IAnimatedMeshSceneNode* node)
 
 AttachResult Skinning::status(scene::IAnimatedMeshSceneNode* node) const
 {
+	if (morphsOf(node))
+	{
+		AttachResult result;
+		result.Status = AttachStatus::MorphTargets;
+		return result;
+	}
 	const Model* model = node ? modelOf(node->getMesh()) : 0;
 	if (!model || (model->Result.hardware() && !model->drawnBy(node)))
 		return AttachResult();

@@ -63,6 +63,7 @@ enum class AttachStatus
 	ProgramNotBuilt,     // the engine: the vertex program is missing or the driver refused it
 	ConstantRefused,     // the engine: the program refused a constant while drawing
 	NotAttached,         // the engine: the node was not attached (or its model was forgotten)
+	MorphTargets,        // the engine: the node morphs (addMorphs), which the vertex program does not do
 };
 
 struct AttachResult

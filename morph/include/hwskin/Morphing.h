@@ -1,0 +1,37 @@
+// Characters that morph: each node showing a model with morph targets gets
+// weights of its own, which its frame of the model's animation drives and a
+// game sets by target. Each such node holds its own copy of the mesh's
+// vertices, which the library morphs on the CPU when its weights change; the
+// engine then skins the morphed vertices (or, where it leaves the mesh at its
+// bind pose, shows the morphed bind pose).
+//
+//   hwskin::MorphList morphs;
+//   scene::IAnimatedMesh* mesh = hwskin::loadModel(device, copy, &why, &clips, &morphs);
+//   scene::IAnimatedMeshSceneNode* node = smgr->addAnimatedMeshSceneNode(mesh);
+//   hwskin::MorphWeights* face = hwskin::addMorphs(node, morphs);
+//   face->set("Smile", 1);
+#pragma once
+
+#include <hwskin/MorphWeights.h>
+#include <hwskin/Morphs.h>
+
+#include <irrlicht.h>
+
+namespace hwskin
+{
+// Gives the node (showing the skinned mesh the parts are of) its own morphs,
+// and returns its weights, which the node holds. The node gets its own copy
+// of the mesh (its materials, frames and speed kept), so call it before
+// attaching the node for hardware skinning or giving it a clip player. Its
+// clones get their own copies and weights (as set at the clone), which they
+// show from their first animation on (or drawnMeshOf). Null, and nothing
+// done, for no parts or a node that does not show a skinned mesh.
+MorphWeights* addMorphs(irr::scene::IAnimatedMeshSceneNode* node, const MorphList& parts);
+
+// The node's weights, or null when it has no morphs.
+MorphWeights* morphsOf(irr::scene::ISceneNode* node);
+
+// The mesh the node draws: its own copy where it morphs (shown from now on),
+// else the mesh it shows.
+irr::scene::IAnimatedMesh* drawnMeshOf(irr::scene::IAnimatedMeshSceneNode* node);
+} // namespace hwskin

@@ -1,0 +1,154 @@
+#include "MorphAnimator.h"
+
+#include "RestPlaces.h"
+#include "SkinnedMeshCopy.h"
+
+#include <hwskin/Morphing.h>
+
+#include <map>
+
+using namespace irr;
+
+namespace hwskin
+{
+namespace
+{
+// Shows `mesh` on the node, keeping what setMesh would reset: its materials,
+// frames and speed.
+void showMesh(scene::IAnimatedMeshSceneNode* node, scene::IAnimatedMesh* mesh)
+{
+	const s32 start = node->getStartFrame(), end = node->getEndFrame();
+	const f32 frame = node->getFrameNr(), speed = node->getAnimationSpeed();
+	std::vector<video::SMaterial> materials;
+	for (u32 m = 0; m < node->getMaterialCount(); ++m)
+		materials.push_back(node->getMaterial(m));
+	node->setMesh(mesh);
+	node->setAnimationSpeed(speed);
+	node->setFrameLoop(start, end);
+	node->setCurrentFrame(frame);
+	for (u32 m = 0; m < node->getMaterialCount() && m < materials.size(); ++m)
+		node->getMaterial(m) = materials[m];
+}
+} // namespace
+
+MorphModel::MorphModel(const MorphList& parts, scene::ISkinnedMesh* mesh)
+	: Parts(parts), Mesh(mesh), Rest(restOf(mesh))
+{
+	Mesh->grab();
+}
+
+MorphModel::~MorphModel()
+{
+	Rest->drop();
+	Mesh->drop();
+}
+
+MorphAnimator::MorphAnimator(const std::shared_ptr<const MorphModel>& model, scene::ISceneManager* smgr,
+	const MorphWeights& weights)
+	: Model(model), Weights(weights), Own(copySkinnedMesh(smgr, model->Mesh, model->Rest))
+{
+	std::map<std::pair<u32, u32>, size_t> movedAt;
+	for (const MorphPart& part : Model->Parts)
+		for (const std::vector<MorphDelta>& deltas : part.Deltas)
+			for (const MorphDelta& delta : deltas)
+				if (movedAt.emplace(std::make_pair(delta.Buffer, delta.Vertex), MovedVertices.size()).second)
+					MovedVertices.push_back({ delta.Buffer, delta.Vertex, {} });
+	const core::array<scene::ISkinnedMesh::SJoint*>& joints = Own->getAllJoints();
+	for (u32 j = 0; j < joints.size(); ++j)
+		for (u32 w = 0; w < joints[j]->Weights.size(); ++w)
+		{
+			scene::ISkinnedMesh::SWeight& pull = joints[j]->Weights[w];
+			const auto moved = movedAt.find(std::make_pair(u32(pull.buffer_id), pull.vertex_id));
+			if (moved != movedAt.end())
+				MovedVertices[moved->second].Pulls.push_back(&pull);
+		}
+}
+
+scene::ISkinnedMesh* MorphAnimator::showOn(scene::IAnimatedMeshSceneNode* node)
+{
+	if (node->getMesh() != Own)
+	{
+		showMesh(node, Own);
+		apply(Weights.at(node->getFrameNr()));
+	}
+	return Own;
+}
+
+MorphAnimator::~MorphAnimator()
+{
+	Own->drop();
+}
+
+void MorphAnimator::animateNode(scene::ISceneNode* node, u32)
+{
+	auto* character = static_cast<scene::IAnimatedMeshSceneNode*>(node);
+	showOn(character);
+	const std::vector<std::vector<f32>>& weights = Weights.at(character->getFrameNr());
+	if (weights != Applied)
+		apply(weights);
+}
+
+void MorphAnimator::apply(const std::vector<std::vector<f32>>& weights)
+{
+	morphVertices(Model->Parts, weights, Model->Rest, Own);
+	for (const Moved& moved : MovedVertices)
+	{
+		const scene::IMeshBuffer* buffer = Own->getMeshBuffer(moved.Buffer);
+		for (scene::ISkinnedMesh::SWeight* pull : moved.Pulls)
+			setRestPlace(*pull, buffer->getPosition(moved.Vertex), buffer->getNormal(moved.Vertex));
+	}
+	for (u32 b = 0; b < Own->getMeshBufferCount(); ++b)
+		Own->getMeshBuffer(b)->setDirty(scene::EBT_VERTEX);
+	// The engine skins a mesh again only for another frame: this forgets
+	// the one it skinned last.
+	Own->animateMesh(-1, 1);
+	Applied = weights;
+}
+
+// The engine's clone of an animated mesh node takes the original's mesh
+// after its animators are cloned: the clone shows its own from its first
+// animation (or drawnMeshOf) on.
+scene::ISceneNodeAnimator* MorphAnimator::createClone(scene::ISceneNode* node, scene::ISceneManager*)
+{
+	return new MorphAnimator(Model, node->getSceneManager(), Weights);
+}
+
+MorphWeights* addMorphs(scene::IAnimatedMeshSceneNode* node, const MorphList& parts)
+{
+	if (MorphWeights* known = morphsOf(node))
+		return known;
+	scene::IAnimatedMesh* mesh = node ? node->getMesh() : 0;
+	if (parts.empty() || !mesh || mesh->getMeshType() != scene::EAMT_SKINNED)
+		return 0;
+	const auto model = std::make_shared<const MorphModel>(parts, static_cast<scene::ISkinnedMesh*>(mesh));
+	MorphAnimator* animator = new MorphAnimator(model, node->getSceneManager(), MorphWeights(model->Parts));
+	animator->showOn(node);
+	node->addAnimator(animator);
+	animator->drop();
+	return &animator->weights();
+}
+
+namespace
+{
+MorphAnimator* animatorOf(scene::ISceneNode* node)
+{
+	if (node)
+		for (scene::ISceneNodeAnimator* animator : node->getAnimators())
+			if (MorphAnimator* morphs = dynamic_cast<MorphAnimator*>(animator))
+				return morphs;
+	return 0;
+}
+} // namespace
+
+MorphWeights* morphsOf(scene::ISceneNode* node)
+{
+	MorphAnimator* animator = animatorOf(node);
+	return animator ? &animator->weights() : 0;
+}
+
+scene::IAnimatedMesh* drawnMeshOf(scene::IAnimatedMeshSceneNode* node)
+{
+	MorphAnimator* animator = animatorOf(node);
+	return animator ? animator->showOn(node) : node ? node->getMesh() : 0;
+}
+} // namespace hwskin

@@ -1,0 +1,197 @@
+// Morphing characters drawn: Blender's face, skinned and morphed, in every
+// skinning mode, against a picture of the same face whose vertices are
+// computed here by the formats' formulas from Blender's own evaluation of
+// its shape keys (the shape, then the skin); and the unmorphed face, which
+// must look different.
+
+#include "Demo.h"
+#include <hwskin/Morphing.h>
+#include <hwskin/Skinning.h>
+#include <hwskin/HWSkinCB.h>
+#include "support/Cases.h"
+#include "support/Pictures.h"
+#include "support/TemporaryDirectory.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+using namespace irr;
+namespace fs = std::filesystem;
+
+namespace
+{
+// Pixels further apart than this in a channel differ.
+const u32 Tolerance = 24;
+
+fs::path blenderFolder()
+{
+	const char* source = getenv("DEMO_SOURCE_DIR");
+	return fs::path(source ? source : ".") / "tools" / "blender";
+}
+
+// Blender's face at a frame it evaluated: its shape in the engine's space
+// (glTF's z negated), by Blender's vertex number, and where its base was.
+struct BlenderShape
+{
+	std::vector<core::vector3df> Basis, Shape;
+};
+
+BlenderShape blenderShape(float seconds)
+{
+	const nlohmann::json reference = nlohmann::json::parse(readFile(blenderFolder() / "face-reference.json"));
+	const auto points = [](const nlohmann::json& list) {
+		std::vector<core::vector3df> out;
+		for (const nlohmann::json& p : list)
+			out.emplace_back(p[0].get<float>(), p[1].get<float>(), -p[2].get<float>());
+		return out;
+	};
+	BlenderShape shape;
+	shape.Basis = points(reference["basis"]);
+	for (const nlohmann::json& frame : reference["frames"])
+		if (std::abs(frame["time"].get<float>() - seconds) < 1e-4f)
+			shape.Shape = points(frame["positions"]);
+	return shape;
+}
+
+// Blender's vertex with the base place nearest to `place`.
+size_t nearest(const std::vector<core::vector3df>& basis, const core::vector3df& place)
+{
+	size_t found = 0;
+	for (size_t b = 1; b < basis.size(); ++b)
+		if (basis[b].getDistanceFromSQ(place) < basis[found].getDistanceFromSQ(place))
+			found = b;
+	return found;
+}
+
+// Puts a still mesh in the character's place, the character hidden: its
+// own vertices (as at rest in `rest`, a mesh of the same buffers), each
+// given Blender's shape and then, when `skinned`, moved by the joints the
+// engine animated to `frame`, blended by the vertex's weights (glTF's
+// skin: the sum of weight times joint matrix times the morphed place).
+void showByFormula(IrrlichtDevice* device, const scene::IMesh* rest, const BlenderShape& blender, f32 frame,
+	bool skinned)
+{
+	scene::ISceneManager* smgr = device->getSceneManager();
+	auto* character = static_cast<scene::IAnimatedMeshSceneNode*>(smgr->getSceneNodeFromType(scene::ESNT_ANIMATED_MESH));
+	ASSERT_TRUE(character);
+	scene::ISkinnedMesh* mesh = hwskin::skinnedMeshOf(character->getMesh());
+	ASSERT_TRUE(mesh);
+	mesh->animateMesh(frame, 1);
+	mesh->skinMesh();
+	scene::SMesh* still = new scene::SMesh();
+	for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+	{
+		scene::SMeshBuffer* buffer = new scene::SMeshBuffer();
+		const scene::IMeshBuffer* from = mesh->getMeshBuffer(b);
+		buffer->append(from->getVertices(), from->getVertexCount(), from->getIndices(), from->getIndexCount());
+		buffer->Material = character->getMaterial(b);
+		for (u32 v = 0; v < buffer->getVertexCount(); ++v)
+			buffer->Vertices[v].Pos = blender.Shape.at(nearest(blender.Basis, rest->getMeshBuffer(b)->getPosition(v)));
+		still->addMeshBuffer(buffer);
+		buffer->drop();
+	}
+	if (skinned)
+	{
+		std::vector<std::vector<core::vector3df>> sums(still->getMeshBufferCount());
+		for (u32 b = 0; b < still->getMeshBufferCount(); ++b)
+			sums[b].assign(still->getMeshBuffer(b)->getVertexCount(), core::vector3df());
+		const core::array<scene::ISkinnedMesh::SJoint*>& joints = mesh->getAllJoints();
+		for (u32 j = 0; j < joints.size(); ++j)
+		{
+			const core::matrix4 pull = joints[j]->GlobalAnimatedMatrix * joints[j]->GlobalInversedMatrix;
+			for (u32 w = 0; w < joints[j]->Weights.size(); ++w)
+			{
+				const scene::ISkinnedMesh::SWeight& weight = joints[j]->Weights[w];
+				core::vector3df moved = still->getMeshBuffer(weight.buffer_id)->getPosition(weight.vertex_id);
+				pull.transformVect(moved);
+				sums[weight.buffer_id][weight.vertex_id] += moved * weight.strength;
+			}
+		}
+		for (u32 b = 0; b < still->getMeshBufferCount(); ++b)
+			for (u32 v = 0; v < sums[b].size(); ++v)
+				static_cast<scene::SMeshBuffer*>(still->getMeshBuffer(b))->Vertices[v].Pos = sums[b][v];
+	}
+	still->recalculateBoundingBox();
+	scene::IMeshSceneNode* node = smgr->addMeshSceneNode(still, 0, -1, character->getPosition(),
+		character->getRotation(), character->getScale());
+	still->drop();
+	node->setMaterialFlag(video::EMF_LIGHTING, false);
+	character->setVisible(false);
+}
+
+// The face's vertices at rest, as the loader placed them: the model's mesh,
+// which no character draws (each has its own), never animated.
+scene::IMesh* restOfFace(IrrlichtDevice* device)
+{
+	return device->getSceneManager()->getMesh((blenderFolder() / "face.glb").string().c_str());
+}
+
+struct FaceCase : NamedCase
+{
+	char SkinningKey;
+	float Seconds; // into Talk, a time Blender evaluated
+};
+
+class MorphPictures : public ::testing::TestWithParam<FaceCase>
+{
+};
+} // namespace
+
+// Each mode draws the face as the formula places it, within a few pixels;
+// the same face with its weights at 0 differs from it.
+TEST_P(MorphPictures, EachModeDrawsTheFaceAsTheFormula)
+{
+	const FaceCase& c = GetParam();
+	const RunOptions options{ '2', c.SkinningKey, '2', false, { (blenderFolder() / "face.glb").string() }, false };
+	const f32 frame = c.Seconds * 25;
+	const BlenderShape blender = blenderShape(c.Seconds);
+	ASSERT_FALSE(blender.Shape.empty());
+	const bool skinned = c.SkinningKey != '3';
+
+	std::string drawnBy;
+	video::IImage* drawn = renderLoneFigure(options, frame, nullptr, [&](IrrlichtDevice* device, const Framing&) {
+		auto* character = static_cast<scene::IAnimatedMeshSceneNode*>(
+			device->getSceneManager()->getSceneNodeFromType(scene::ESNT_ANIMATED_MESH));
+		ASSERT_TRUE(hwskin::morphsOf(character));
+		if (c.SkinningKey == '1')
+		{
+			EXPECT_EQ(hwskin::AttachStatus::MorphTargets, HWSkinCB::instance()->status(character).Status);
+		}
+	});
+	if (!drawn)
+		GTEST_SKIP() << "no OpenGL display";
+	video::IImage* formula = renderLoneFigure(options, frame, nullptr, [&](IrrlichtDevice* device, const Framing&) {
+		scene::IMesh* rest = restOfFace(device);
+		ASSERT_TRUE(rest);
+		showByFormula(device, rest, blender, frame, skinned);
+	});
+	video::IImage* unmorphed = renderLoneFigure(options, frame, nullptr, [&](IrrlichtDevice* device, const Framing&) {
+		hwskin::MorphWeights* weights = hwskin::morphsOf(device->getSceneManager()->getSceneNodeFromType(
+			scene::ESNT_ANIMATED_MESH));
+		ASSERT_TRUE(weights);
+		weights->set("Smile", 0);
+		weights->set("Blink", 0);
+	});
+	ASSERT_TRUE(formula && unmorphed);
+	const std::string name = std::string("morph-") + c.Name;
+	keepPicture(drawn, name);
+	keepPicture(formula, name + "-formula");
+	keepPicture(unmorphed, name + "-unmorphed");
+	const double apart = differingFraction(drawn, formula, Tolerance);
+	const double unmorphedApart = differingFraction(unmorphed, formula, Tolerance);
+	EXPECT_LT(apart, 0.0005) << "the drawn face against the formula's";
+	EXPECT_GT(unmorphedApart, 0.003) << "the unmorphed face looks like the morphed one";
+	drawn->drop();
+	formula->drop();
+	unmorphed->drop();
+}
+
+// Unlit, the pictures show the face's outline, which Smile widens at the
+// jaw (Blink closes the eyes, within it: the loader's tests check it).
+INSTANTIATE_TEST_SUITE_P(Modes, MorphPictures, ::testing::Values(
+	FaceCase{ { "HardwareSmiling" }, '1', 0.5f },
+	FaceCase{ { "EngineStartingToSmile" }, '2', 0.25f },
+	FaceCase{ { "EngineSmiling" }, '2', 0.5f },
+	FaceCase{ { "UnskinnedStartingToSmile" }, '3', 0.25f },
+	FaceCase{ { "UnskinnedSmiling" }, '3', 0.5f }), caseName<FaceCase>);
