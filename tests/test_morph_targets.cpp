@@ -7,7 +7,9 @@
 // is wrong.
 
 #include "ChildProcess.h"
+#include <hwskin/ClipPlayer.h>
 #include <hwskin/GltfLoader.h>
+#include <hwskin/Morphing.h>
 #include <hwskin/MorphWeights.h>
 #include <hwskin/Morphs.h>
 #include <hwskin/SafeLoad.h>
@@ -682,3 +684,52 @@ INSTANTIATE_TEST_SUITE_P(Texts, DamagedSideFile, ::testing::Values(
 	SideFileCase{ { "KeysNotIncreasing" }, "part 1 2 Card\n0\ntarget 0 Lift\n5 1\n5 0\n" },
 	SideFileCase{ { "WeightsMissing" }, "part 2 0 Card\n0\ntarget 0 Lift\ntarget 0 Pull\n" }),
 	caseName<SideFileCase>);
+
+// A clip player plays the weights with the joints: a fade from one clip
+// into another blends their weights as it blends their poses, and the
+// character's mesh is morphed by the blend in the same frame.
+TEST_F(MorphLoaderTest, AFadeBlendsTheWeightsOfBothClips)
+{
+	hand::OneMesh square = twoTargetSquare();
+	// Open holds the weights at (1, 0.5) for a second, Close at (0, 1).
+	square.Extra = { hand::accessor(std::vector<float>{ 0, 1 }, 1),
+		hand::accessor(std::vector<float>{ 1, 0.5f, 1, 0.5f }, 1),
+		hand::accessor(std::vector<float>{ 0, 1, 0, 1 }, 1) };
+	square.Top = "\"animations\": ["
+				 "{\"name\": \"Open\", \"samplers\": [{\"input\": 6, \"output\": 7}], "
+				 "\"channels\": [{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"weights\"}}]},"
+				 "{\"name\": \"Close\", \"samplers\": [{\"input\": 6, \"output\": 8}], "
+				 "\"channels\": [{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"weights\"}}]}],";
+	scene::IAnimatedMesh* mesh = loadOneMesh(square, "fade.gltf");
+	ASSERT_TRUE(mesh) << Said;
+	ASSERT_EQ(2u, Clips.size());
+	scene::IAnimatedMeshSceneNode* node = Device->getSceneManager()->addAnimatedMeshSceneNode(mesh);
+	MorphWeights* weights = addMorphs(node, Morphs);
+	ASSERT_TRUE(weights);
+	ClipPlayer* player = addClipPlayer(node, Clips);
+	ASSERT_EQ(PlayResult::Playing, player->play("Open"));
+	node->OnAnimate(1000);
+	ASSERT_EQ(PlayResult::Playing, player->play("Close", 1.f));
+	node->OnAnimate(1250);
+	// A quarter of the way: three quarters of Open's weights, a quarter of Close's.
+	const std::vector<f32> blend = { 0.75f, 0.75f * 0.5f + 0.25f };
+	const std::vector<std::vector<f32>>& now = weights->at(0);
+	ASSERT_EQ(1u, now.size());
+	for (size_t t = 0; t < 2; ++t)
+		EXPECT_NEAR(blend[t], now[0][t], 1e-5f) << "target " << t;
+	// The node's own mesh holds the square morphed by the blend.
+	const scene::IMeshBuffer* drawn = node->getMesh()->getMeshBuffer(0);
+	ASSERT_NE(mesh, node->getMesh()) << "the node draws a mesh of its own";
+	for (u32 v = 0; v < 4; ++v)
+	{
+		size_t file = 0;
+		while (file < 4 && !inEngine(at(SquarePositions, file)).equals(mesh->getMeshBuffer(0)->getPosition(v), 1e-6f))
+			++file;
+		ASSERT_LT(file, 4u);
+		const core::vector3df expected
+			= inEngine(at(SquarePositions, file) + at(LiftMoves, file) * blend[0] + at(PullMoves, file) * blend[1]);
+		EXPECT_TRUE(expected.equals(drawn->getPosition(v), 1e-5f)) << "vertex " << file;
+	}
+	node->OnAnimate(2500);
+	EXPECT_EQ((std::vector<f32>{ 0, 1 }), weights->at(0)[0]) << "the fade is over";
+}

@@ -3,6 +3,8 @@
 #include "Motion.h"
 #include "PoseStore.h"
 
+#include <hwskin/Morphing.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -47,6 +49,16 @@ struct Fade
 		if (Earlier && !Earlier->advance(clips, seconds))
 			Earlier.reset();
 		return true;
+	}
+
+	// The frames fading out, by their shares of `share`, as outgoing blends
+	// their poses.
+	void outgoingFrames(const ClipList& clips, f32 share, std::vector<FrameShare>& frames) const
+	{
+		const f32 fromShare = Earlier ? Earlier->Done / Earlier->Seconds : 1.f;
+		From.addFrames(clips, share * fromShare, frames);
+		if (Earlier)
+			Earlier->outgoingFrames(clips, share * (1 - fromShare), frames);
 	}
 
 	// The pose fading out: From's, itself still fading from what came before.
@@ -159,6 +171,7 @@ struct ClipPlayer::State
 	bool Timed = false;       // LastMs holds the last frame's time
 	Held Shared;
 	Pose Sampled, Posed, Other;
+	std::vector<FrameShare> Frames; // room for the frames played
 
 	// Starts `next`, fading from what played, and from the fade it was in.
 	void start(const Motion& next, f32 fadeSeconds)
@@ -189,6 +202,17 @@ struct ClipPlayer::State
 			Fading = Fade();
 		if (Over.Weight > 0)
 			Over.Played.advance(Clips, seconds);
+	}
+
+	// The frames of everything that plays but a layer, by their shares of
+	// the pose: the morph weights it plays.
+	void frames(std::vector<FrameShare>& out) const
+	{
+		out.clear();
+		const f32 incoming = Fading.underWay() ? Fading.Done / Fading.Seconds : 1.f;
+		Current.addFrames(Clips, incoming, out);
+		if (Fading.underWay())
+			Fading.outgoingFrames(Clips, 1 - incoming, out);
 	}
 
 	// The pose of everything that plays: what plays shared with the
@@ -352,6 +376,12 @@ void ClipPlayer::animateNode(scene::ISceneNode* node, u32 timeMs)
 		return;
 	animated->setFrameLoop(current->First, current->Last);
 	animated->setCurrentFrame(s.Current.frameOf(s.Clips, 0));
+	if (MorphWeights* morphs = morphsOf(animated))
+	{
+		s.frames(s.Frames);
+		morphs->playFrames(s.Frames);
+		updateMorphs(animated);
+	}
 }
 
 scene::ISceneNodeAnimator* ClipPlayer::createClone(scene::ISceneNode*, scene::ISceneManager*)

@@ -65,4 +65,9 @@ void Motion::pose(const scene::ISkinnedMesh* mesh, const ClipList& clips, Pose& 
 		}
 	}
 }
+void Motion::addFrames(const ClipList& clips, f32 share, std::vector<FrameShare>& frames) const
+{
+	for (size_t c = 0; c < Clips.size(); ++c)
+		frames.push_back({ frameOf(clips, c), share * Weights[c] });
+}
 } // namespace hwskin

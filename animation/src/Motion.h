@@ -5,6 +5,7 @@
 #include "JointPoses.h"
 
 #include <hwskin/Clips.h>
+#include <hwskin/MorphWeights.h>
 
 #include <irrlicht.h>
 
@@ -29,6 +30,8 @@ struct Motion
 	void advance(const ClipList& clips, irr::f32 seconds);
 	// The frame of the mesh's timeline that clip `c` of it shows.
 	irr::f32 frameOf(const ClipList& clips, size_t c) const;
+	// Its clips' frames, each with its weight times `share`.
+	void addFrames(const ClipList& clips, irr::f32 share, std::vector<FrameShare>& frames) const;
 	// Its pose of the mesh's joints: each clip sampled, and blended by weight
 	// (`sampled` is room for one clip's pose).
 	void pose(const irr::scene::ISkinnedMesh* mesh, const ClipList& clips, Pose& sampled, Pose& posed) const;

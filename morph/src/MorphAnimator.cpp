@@ -146,6 +146,12 @@ MorphWeights* morphsOf(scene::ISceneNode* node)
 	return animator ? &animator->weights() : 0;
 }
 
+void updateMorphs(scene::IAnimatedMeshSceneNode* node)
+{
+	if (MorphAnimator* animator = animatorOf(node))
+		animator->animateNode(node, 0);
+}
+
 scene::IAnimatedMesh* drawnMeshOf(scene::IAnimatedMeshSceneNode* node)
 {
 	MorphAnimator* animator = animatorOf(node);

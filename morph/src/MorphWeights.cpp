@@ -39,11 +39,27 @@ void MorphWeights::followAnimation()
 		weights.assign(weights.size(), NAN);
 }
 
+void MorphWeights::playFrames(const std::vector<FrameShare>& frames)
+{
+	Played = frames;
+}
+
 const std::vector<std::vector<f32>>& MorphWeights::at(f32 frame)
 {
 	for (size_t p = 0; p < Parts.size(); ++p)
 	{
-		Parts[p].weightsAt(frame, Weights[p]);
+		if (Played.empty())
+			Parts[p].weightsAt(frame, Weights[p]);
+		else
+		{
+			Weights[p].assign(Parts[p].Weights.size(), 0.f);
+			for (const FrameShare& played : Played)
+			{
+				Parts[p].weightsAt(played.Frame, Sampled);
+				for (size_t t = 0; t < Weights[p].size() && t < Sampled.size(); ++t)
+					Weights[p][t] += played.Share * Sampled[t];
+			}
+		}
 		for (size_t t = 0; t < Weights[p].size(); ++t)
 			if (!std::isnan(Set[p][t]))
 				Weights[p][t] = Set[p][t];

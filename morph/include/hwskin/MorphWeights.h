@@ -11,6 +11,13 @@
 
 namespace hwskin
 {
+// A frame of the model's timeline and its share of a character's weights.
+struct FrameShare
+{
+	irr::f32 Frame;
+	irr::f32 Share;
+};
+
 class MorphWeights
 {
 public:
@@ -26,13 +33,20 @@ public:
 	// Gives every target the game set back to the animation.
 	void followAnimation();
 
-	// The weights at `frame` of the model's timeline, per part and target:
-	// the animation's, or the part's own without keys, where the game set
-	// none.
+	// The animation's weights from now on: those at these frames, each by
+	// its share, as a clip player blends and fades its clips; empty: those
+	// at the frame at() is given.
+	void playFrames(const std::vector<FrameShare>& frames);
+
+	// The weights at `frame` of the model's timeline (or of the frames
+	// played), per part and target: the animation's, or the part's own
+	// without keys, where the game set none.
 	const std::vector<std::vector<irr::f32>>& at(irr::f32 frame);
 
 private:
 	const MorphList& Parts;
+	std::vector<FrameShare> Played;
+	std::vector<irr::f32> Sampled; // room for one frame's weights
 	std::vector<std::vector<irr::f32>> Weights;
 	std::vector<std::vector<irr::f32>> Set;  // the game's weights, NaN where it set none
 };

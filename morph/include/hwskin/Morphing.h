@@ -31,6 +31,10 @@ MorphWeights* addMorphs(irr::scene::IAnimatedMeshSceneNode* node, const MorphLis
 // The node's weights, or null when it has no morphs.
 MorphWeights* morphsOf(irr::scene::ISceneNode* node);
 
+// Morphs the node now, as its weights are: its animator does so as each
+// frame starts; a clip player that has just played its frames, at once.
+void updateMorphs(irr::scene::IAnimatedMeshSceneNode* node);
+
 // The mesh the node draws: its own copy where it morphs (shown from now on),
 // else the mesh it shows.
 irr::scene::IAnimatedMesh* drawnMeshOf(irr::scene::IAnimatedMeshSceneNode* node);
