@@ -14,6 +14,7 @@
 #include "Demo.h"
 #include <hwskin/Heap.h>
 #include <hwskin/HWSkinCB.h>
+#include <hwskin/Morphing.h>
 #include "JointPalette.h"
 #include <hwskin/SafeLoad.h>
 #include "SkinReport.h"
@@ -276,7 +277,9 @@ bool drawCharacter(const Check& check, const Picture& picture, f32 progress, Dra
 	if (hardware && hasJoints && skinning != SkinningMode::Hardware
 		&& skinning != SkinningMode::HardwareDualQuaternion)
 	{
-		std::cerr << "skincheck: hardware skinning could not be set up: there is nothing to compare.\n";
+		std::cerr << "skincheck: hardware skinning could not be set up"
+				  << (hwskin::morphsOf(node) ? " (the model morphs, which the vertex program does not do)" : "")
+				  << ": there is nothing to compare.\n";
 		return false;
 	}
 	if (hardware)
