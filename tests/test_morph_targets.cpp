@@ -220,6 +220,17 @@ std::vector<float> normalizedShorts(const std::vector<int16_t>& values)
 	return moves;
 }
 
+// Makes accessor 3 (target 0's POSITION) sparse: `count` of its elements
+// replaced, their indices (of `indexType`) in accessor 6's view, their
+// values in 7's; over its own view, or over zeros.
+void makeSparse(std::string& json, int count, int indexType, bool overItsView)
+{
+	replace(json, "{\"bufferView\": 3, ",
+		"{\"sparse\": {\"count\": " + std::to_string(count) + ", \"indices\": {\"bufferView\": 6, "
+			"\"componentType\": " + std::to_string(indexType) + "}, \"values\": {\"bufferView\": 7}}, "
+			+ (overItsView ? "\"bufferView\": 3, " : ""));
+}
+
 const std::vector<int16_t> ShortMoves = { 0, 0, 16384, 0, -32768, 32767, 0, 0, 0, 0, 0, 0 };
 const std::vector<int8_t> ByteMoves = { 0, 0, 3, 0, 0, -7, 0, 0, 0, 1, 1, 1 };
 const std::string Quantized = "\"extensionsUsed\": [\"KHR_mesh_quantization\"],";
@@ -275,21 +286,13 @@ INSTANTIATE_TEST_SUITE_P(Accessors, TargetForms, ::testing::Values(
 			m.Extra = { hand::accessor(std::vector<uint16_t>{ 1, 3 }, 1),
 				hand::accessor(std::vector<float>{ 0, 0, 2, 4, 5, 6 }, 3) };
 		},
-		[](std::string& json) {
-			replace(json, "{\"bufferView\": 3, ",
-				"{\"sparse\": {\"count\": 2, \"indices\": {\"bufferView\": 6, \"componentType\": 5123},"
-				" \"values\": {\"bufferView\": 7}}, ");
-		},
+		[](std::string& json) { makeSparse(json, 2, 5123, false); },
 		{ 0, 0, 0, 0, 0, 2, 0, 0, 0, 4, 5, 6 } },
 	FormCase{ { "SparseOverFloats" },
 		[](hand::OneMesh& m) {
 			m.Extra = { hand::accessor(std::vector<uint8_t>{ 2 }, 1), hand::accessor(std::vector<float>{ 9, 8, 7 }, 3) };
 		},
-		[](std::string& json) {
-			replace(json, "{\"bufferView\": 3, ",
-				"{\"sparse\": {\"count\": 1, \"indices\": {\"bufferView\": 6, \"componentType\": 5121},"
-				" \"values\": {\"bufferView\": 7}}, \"bufferView\": 3, ");
-		},
+		[](std::string& json) { makeSparse(json, 1, 5121, true); },
 		{ 0, 0, 1, 0, 0, 2, 9, 8, 7, 0, 0, 0 } }), caseName<FormCase>);
 
 namespace
@@ -449,11 +452,7 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedTargets, ::testing::Values(
 			m.Extra = { hand::accessor(std::vector<uint16_t>{ 3, 1 }, 1),
 				hand::accessor(std::vector<float>{ 0, 0, 2, 4, 5, 6 }, 3) };
 		},
-		[](std::string& json) {
-			replace(json, "{\"bufferView\": 3, ",
-				"{\"sparse\": {\"count\": 2, \"indices\": {\"bufferView\": 6, \"componentType\": 5123},"
-				" \"values\": {\"bufferView\": 7}}, ");
-		},
+		[](std::string& json) { makeSparse(json, 2, 5123, false); },
 		false,
 		"cannot be loaded as glTF: morph target 0: accessor 3 has sparse indices that are not increasing within its "
 		"elements." },
@@ -461,11 +460,7 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedTargets, ::testing::Values(
 		[](hand::OneMesh& m) {
 			m.Extra = { hand::accessor(std::vector<uint16_t>{ 1, 3 }, 1), hand::accessor(std::vector<float>{ 0, 0, 2 }, 3) };
 		},
-		[](std::string& json) {
-			replace(json, "{\"bufferView\": 3, ",
-				"{\"sparse\": {\"count\": 2, \"indices\": {\"bufferView\": 6, \"componentType\": 5123},"
-				" \"values\": {\"bufferView\": 7}}, ");
-		},
+		[](std::string& json) { makeSparse(json, 2, 5123, false); },
 		false,
 		"cannot be loaded as glTF: morph target 0: accessor 3's sparse values reaches past the end of its buffer "
 		"view." },

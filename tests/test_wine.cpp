@@ -213,6 +213,30 @@ TEST_F(UnderWine, DemoShowsACastOfTwoModels)
 	EXPECT_EQ(std::string::npos, demo.errors().find("the engine skins")) << demo.errors();
 }
 
+// Blender's face, skinned and morphed, on Direct3D 9: the vertex program
+// does not morph, so the engine skins the morphed face (the CPU morphs it,
+// as on OpenGL), which shows in either answer to the skinning question.
+TEST_F(UnderWine, DemoMorphsTheFaceBlenderWrote)
+{
+	const char* source = getenv("DEMO_SOURCE_DIR");
+	ASSERT_TRUE(source);
+	const std::string face = std::string(source) + "/tools/blender/face.glb";
+	for (const char* skinning : { "1", "2" })
+	{
+		TemporaryDirectory directory;
+		DemoProcess demo(std::string("1\n") + skinning + "\n1\n", WindowsDirectory, "", { "--model", face },
+			underWine("hwskinning.exe"));
+		EXPECT_GT(shownShareThenClosed(demo, directory), 0.05) << "the faces show: " << demo.errors();
+		EXPECT_EQ(0, demo.wait(30)) << demo.errors();
+		if (*skinning == '1')
+		{
+			EXPECT_NE(std::string::npos, demo.errors().find("morphs, which the vertex program does not do: the "
+															   "engine skins it, morphed on the CPU."))
+				<< demo.errors();
+		}
+	}
+}
+
 // The example of a game's own program, built into the Windows package.
 TEST_F(UnderWine, TheExampleDrawsItsCast)
 {
