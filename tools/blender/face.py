@@ -22,10 +22,14 @@
 #   blender -b --factory-startup --python face.py -- FOLDER
 import json
 import math
+import os
 import sys
 
 import bmesh
 import bpy
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from armature import add_armature  # noqa: E402 (beside this script)
 
 folder = sys.argv[sys.argv.index("--") + 1]
 bpy.ops.wm.read_factory_settings(use_empty=True)
@@ -37,21 +41,9 @@ scene.frame_start, scene.frame_end = 0, 36
 
 # The armature: Neck under the head, Head up through it, Jaw forward (-y is
 # the front in Blender, +z in glTF) from the middle of the head.
-armature_data = bpy.data.armatures.new("Skeleton")
-armature = bpy.data.objects.new("Rig", armature_data)
-scene.collection.objects.link(armature)
-bpy.context.view_layer.objects.active = armature
-bpy.ops.object.mode_set(mode="EDIT")
-bones = {}
-for name, head, tail, parent in (("Neck", (0, 0, 0.8), (0, 0, 1.2), None),
-                                 ("Head", (0, 0, 1.2), (0, 0, 2.0), "Neck"),
-                                 ("Jaw", (0, 0, 1.45), (0, -0.45, 1.25), "Head")):
-    bone = armature_data.edit_bones.new(name)
-    bone.head, bone.tail = head, tail
-    if parent:
-        bone.parent = bones[parent]
-    bones[name] = bone
-bpy.ops.object.mode_set(mode="OBJECT")
+armature = add_armature(scene, "Rig", (("Neck", (0, 0, 0.8), (0, 0, 1.2), None),
+                                      ("Head", (0, 0, 1.2), (0, 0, 2.0), "Neck"),
+                                      ("Jaw", (0, 0, 1.45), (0, -0.45, 1.25), "Head")))
 
 # The face: a sphere of radius 0.5 about (0, 0, 1.5), 9 rings of 16 between
 # the poles, without UVs and smooth, so that the exporter need not split its
@@ -187,8 +179,9 @@ export("face.glb", True)
 # Without the armature: the face alone, its shape keys' Talk left.
 face.modifiers.remove(face.modifiers["Skin"])
 face.parent = None
+skeleton = armature.data
 bpy.data.objects.remove(armature)
-bpy.data.armatures.remove(armature_data)
+bpy.data.armatures.remove(skeleton)
 bpy.data.actions.remove(bones_action)
 face.vertex_groups.clear()
 export("face-unskinned.glb", False)

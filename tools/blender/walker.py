@@ -8,10 +8,14 @@
 # again:
 #   blender -b --factory-startup --python walker.py -- FOLDER
 import math
+import os
 import sys
 
 import bmesh
 import bpy
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from armature import add_armature  # noqa: E402 (beside this script)
 
 folder = sys.argv[sys.argv.index("--") + 1]
 bpy.ops.wm.read_factory_settings(use_empty=True)
@@ -19,21 +23,9 @@ scene = bpy.context.scene
 scene.render.fps = 24
 
 # The armature: Root stands at the origin, Spine above it, Arm out to +x.
-armature_data = bpy.data.armatures.new("Skeleton")
-armature = bpy.data.objects.new("Walker", armature_data)
-scene.collection.objects.link(armature)
-bpy.context.view_layer.objects.active = armature
-bpy.ops.object.mode_set(mode="EDIT")
-bones = {}
-for name, head, tail, parent in (("Root", (0, 0, 0), (0, 0, 1), None),
-                                 ("Spine", (0, 0, 1), (0, 0, 2), "Root"),
-                                 ("Arm", (0, 0, 1.8), (1.2, 0, 1.8), "Spine")):
-    bone = armature_data.edit_bones.new(name)
-    bone.head, bone.tail = head, tail
-    if parent:
-        bone.parent = bones[parent]
-    bones[name] = bone
-bpy.ops.object.mode_set(mode="OBJECT")
+armature = add_armature(scene, "Walker", (("Root", (0, 0, 0), (0, 0, 1), None),
+                                         ("Spine", (0, 0, 1), (0, 0, 2), "Root"),
+                                         ("Arm", (0, 0, 1.8), (1.2, 0, 1.8), "Spine")))
 
 # The skin: a tube 2 high in 8 rings, and an arm tube along x.
 mesh = bpy.data.meshes.new("Body")
