@@ -146,6 +146,12 @@ MorphWeights* morphsOf(scene::ISceneNode* node)
 	return animator ? &animator->weights() : 0;
 }
 
+scene::IAnimatedMesh* morphedModelOf(scene::ISceneNode* node)
+{
+	MorphAnimator* animator = animatorOf(node);
+	return animator ? animator->model() : 0;
+}
+
 void updateMorphs(scene::IAnimatedMeshSceneNode* node)
 {
 	if (MorphAnimator* animator = animatorOf(node))

@@ -36,6 +36,7 @@ public:
 	~MorphAnimator() override;
 
 	MorphWeights& weights() { return Weights; }
+	irr::scene::ISkinnedMesh* model() const { return Model->Mesh; }
 	// Shows the copy on the node, if it does not already.
 	irr::scene::ISkinnedMesh* showOn(irr::scene::IAnimatedMeshSceneNode* node);
 

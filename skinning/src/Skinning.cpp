@@ -144,7 +144,10 @@ AttachResult Skinning::attach(scene::IAnimatedMeshSceneNode* node)
 			"vertex program.");
 		return result;
 	}
-	const std::string name = modelName(Device->getSceneManager(), node->getMesh());
+	// A morphing node shows a copy of its model's mesh, which the cache does
+	// not name.
+	scene::IAnimatedMesh* morphed = morphedModelOf(node);
+	const std::string name = modelName(Device->getSceneManager(), morphed ? morphed : node->getMesh());
 	scene::ISkinnedMesh* mesh = skinnedMeshOf(node->getMesh());
 	if (!mesh || mesh->getJointCount() == 0)
 	{
@@ -155,7 +158,7 @@ AttachResult Skinning::attach(scene::IAnimatedMeshSceneNode* node)
 	}
 	// Each morphing character holds a mesh of its own, which the vertex
 	// program would have to be prepared for one by one.
-	if (morphsOf(node))
+	if (morphed)
 	{
 		result.Status = AttachStatus::MorphTargets;
 		result.Notes.push_back("The model \"" + name + "\" morphs, which the vertex program does not do: the engine "

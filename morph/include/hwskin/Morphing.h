@@ -31,6 +31,9 @@ MorphWeights* addMorphs(irr::scene::IAnimatedMeshSceneNode* node, const MorphLis
 // The node's weights, or null when it has no morphs.
 MorphWeights* morphsOf(irr::scene::ISceneNode* node);
 
+// The model's mesh the node morphs a copy of, or null when it has no morphs.
+irr::scene::IAnimatedMesh* morphedModelOf(irr::scene::ISceneNode* node);
+
 // Morphs the node now, as its weights are: its animator does so as each
 // frame starts; a clip player that has just played its frames, at once.
 void updateMorphs(irr::scene::IAnimatedMeshSceneNode* node);
