@@ -94,6 +94,22 @@ protected:
 		return load(Directory.file(name.c_str()));
 	}
 
+	// The two-target square, changed by `write` and its JSON by `edit` (each
+	// when given), written as NAME.gltf and loaded.
+	scene::IAnimatedMesh* loadSquare(const std::string& name, const std::function<void(hand::OneMesh&)>& write,
+		const std::function<void(std::string&)>& edit)
+	{
+		hand::OneMesh square = twoTargetSquare();
+		if (write)
+			write(square);
+		hand::Files files = hand::oneMeshModel(square, name + ".bin");
+		if (edit)
+			edit(files.Json);
+		writeFile(Directory.file((name + ".gltf").c_str()), files.Json);
+		writeFile(Directory.file((name + ".bin").c_str()), files.Buffer);
+		return load(Directory.file((name + ".gltf").c_str()));
+	}
+
 	// The mesh's vertices morphed by `weights` (one list per part).
 	std::vector<video::S3DVertex> morphed(const scene::IMesh* mesh, const std::vector<std::vector<f32>>& weights)
 	{
@@ -241,14 +257,7 @@ const std::string Quantized = "\"extensionsUsed\": [\"KHR_mesh_quantization\"],"
 TEST_P(TargetForms, MoveEachVertexByWhatTheFormatReads)
 {
 	const FormCase& c = GetParam();
-	hand::OneMesh square = twoTargetSquare();
-	c.Write(square);
-	hand::Files files = hand::oneMeshModel(square, "form.bin");
-	if (c.Edit)
-		c.Edit(files.Json);
-	writeFile(Directory.file("form.gltf"), files.Json);
-	writeFile(Directory.file("form.bin"), files.Buffer);
-	scene::IAnimatedMesh* mesh = load(Directory.file("form.gltf"));
+	scene::IAnimatedMesh* mesh = loadSquare("form", c.Write, c.Edit);
 	ASSERT_TRUE(mesh) << Said;
 	ASSERT_EQ(1u, Morphs.size());
 	const std::vector<video::S3DVertex> vertices = morphed(mesh, { { 1, 0 } });
@@ -416,15 +425,7 @@ class DamagedTargets : public MorphLoaderTest, public ::testing::WithParamInterf
 TEST_P(DamagedTargets, AreNamedWithWhatIsWrong)
 {
 	const DamageCase& c = GetParam();
-	hand::OneMesh square = twoTargetSquare();
-	if (c.Write)
-		c.Write(square);
-	hand::Files files = hand::oneMeshModel(square, "square.bin");
-	if (c.Edit)
-		c.Edit(files.Json);
-	writeFile(Directory.file("square.gltf"), files.Json);
-	writeFile(Directory.file("square.bin"), files.Buffer);
-	scene::IAnimatedMesh* mesh = load(Directory.file("square.gltf"));
+	scene::IAnimatedMesh* mesh = loadSquare("square", c.Write, c.Edit);
 	EXPECT_EQ(c.Loads, mesh != nullptr);
 	EXPECT_EQ("The character model \"" + Directory.file("square.gltf").string() + "\" " + c.Message + "\n", Said);
 }
