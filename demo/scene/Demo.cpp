@@ -128,6 +128,22 @@ scene::IAnimatedMesh* loadCharacterModel(IrrlichtDevice* device, const io::path&
 
 namespace
 {
+// Switching the engine to hardware skinning with no vertex program leaves a
+// character in its bind pose: the mesh it draws, the model's or (morphing)
+// its own.
+void leaveAtBindPose(scene::IAnimatedMeshSceneNode* character)
+{
+	scene::IAnimatedMesh* mesh = hwskin::drawnMeshOf(character);
+	if (scene::ISkinnedMesh* skinned = hwskin::skinnedMeshOf(mesh))
+	{
+		skinned->setHardwareSkinning(true);
+		// The mesh never changes but by its morphs: the renderer keeps it in
+		// a buffer of its own instead of copying it from the mesh on every
+		// draw.
+		mesh->setHardwareMappingHint(scene::EHM_STATIC);
+	}
+}
+
 // The first character of a model, skinned as the options ask, scaled by
 // `scale`, playing the clip the options name (or its first), morphing by its
 // animation. A model without joints is drawn without skinning, with a note.
@@ -148,8 +164,12 @@ scene::IAnimatedMeshSceneNode* addCharacter(IrrlichtDevice* device, const RunOpt
 	// The lights see the normals as scaled; they are made unit length again.
 	node->setMaterialFlag(video::EMF_NORMALIZE_NORMALS, scale != 1.f);
 
-	if (options.SkinningKey == '3' && !skinned)
-		fprintf(stderr, "The character model is not a skinned mesh: it is drawn as the engine animates it.\n");
+	if (options.SkinningKey == '3')
+	{
+		leaveAtBindPose(node);
+		if (!skinned)
+			fprintf(stderr, "The character model is not a skinned mesh: it is drawn as the engine animates it.\n");
+	}
 	node->setMaterialFlag(video::EMF_LIGHTING, options.LightingKey == '1');
 
 	// The clones copy the node's materials, so the skinning material is set
@@ -167,26 +187,6 @@ scene::IAnimatedMeshSceneNode* addCharacter(IrrlichtDevice* device, const RunOpt
 	if (options.LevelsOfDetail && skinned)
 		hwskin::drawAtLevelsOfDetail(node);
 	return node;
-}
-
-// Switching the engine to hardware skinning with no vertex program leaves
-// the characters in their bind pose: every character's mesh, the model's or
-// (morphing) its own.
-void leaveAtBindPose(scene::ISceneManager* smgr)
-{
-	const core::array<scene::ISceneNode*> characters = charactersOf(smgr);
-	for (u32 i = 0; i < characters.size(); ++i)
-	{
-		scene::IAnimatedMesh* mesh = hwskin::drawnMeshOf(static_cast<scene::IAnimatedMeshSceneNode*>(characters[i]));
-		if (scene::ISkinnedMesh* skinned = hwskin::skinnedMeshOf(mesh))
-		{
-			skinned->setHardwareSkinning(true);
-			// The mesh never changes but by its morphs: the renderer keeps
-			// it in a buffer of its own instead of copying it from the mesh
-			// on every draw.
-			mesh->setHardwareMappingHint(scene::EHM_STATIC);
-		}
-	}
 }
 
 // A ground under the crowd, and a stencil shadow for every character (the
@@ -302,8 +302,15 @@ scene::IAnimatedMeshSceneNode* buildCrowdScene(IrrlichtDevice* device,
 			first->setPosition(place(column, row));
 		}
 	}
+	// A morphing clone draws a mesh of its own; the others draw their
+	// model's, left at its bind pose already.
 	if (options.SkinningKey == '3')
-		leaveAtBindPose(smgr);
+	{
+		const core::array<scene::ISceneNode*> characters = charactersOf(smgr);
+		for (u32 i = 0; i < characters.size(); ++i)
+			if (hwskin::morphsOf(characters[i]))
+				leaveAtBindPose(static_cast<scene::IAnimatedMeshSceneNode*>(characters[i]));
+	}
 	if (options.Acting)
 		giveRoles(smgr, modelClips, framing, options.OutOfStep);
 	else if (options.OutOfStep)
