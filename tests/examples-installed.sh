@@ -10,7 +10,7 @@
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 headers=$(cd "$work/prefix/include" && find . -type f | sort | tr '\n' ' ')
-expected="./hwskin/ClipPlayer.h ./hwskin/Clips.h ./hwskin/GltfLoader.h ./hwskin/HWSkinCB.h ./hwskin/Heap.h ./hwskin/LevelOfDetail.h ./hwskin/MemoryUse.h ./hwskin/SafeLoad.h ./hwskin/SharedPoses.h ./hwskin/Skinning.h ./hwskin/XLoader.h "
+expected="./hwskin/ClipPlayer.h ./hwskin/Clips.h ./hwskin/GltfLoader.h ./hwskin/HWSkinCB.h ./hwskin/Heap.h ./hwskin/LevelOfDetail.h ./hwskin/MemoryUse.h ./hwskin/MorphWeights.h ./hwskin/Morphing.h ./hwskin/Morphs.h ./hwskin/SafeLoad.h ./hwskin/SharedPoses.h ./hwskin/Skinning.h ./hwskin/XLoader.h "
 if [ "$headers" != "$expected" ]; then
   echo "Installed headers: $headers; expected: $expected" >&2
   exit 1

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A game that adds the repository to its own build (tests/game): only the
-# library (its skinning and its clips) is defined and built, or with
+# library (its skinning, its clips and its morph targets) is defined and built, or with
 # HWSKIN_GLTF and HWSKIN_SAFELOAD on, the components too; the game runs from an empty folder and draws with the
 # vertex program.
 #   game-subproject.sh SOURCE_DIR BUILD_DIR [FLAGS]
@@ -12,9 +12,9 @@ configure() {
 
 # With the components asked for, their targets are defined too.
 configure "$work/components" -DHWSKIN_GLTF=ON -DHWSKIN_SAFELOAD=ON \
-  "-DEXPECTED_TARGETS=hwskin_animation hwskin_gltf hwskin_irrlicht hwskin_safeload hwskin_skinning hwskin_tinygltf hwskin_xfile"
+  "-DEXPECTED_TARGETS=hwskin_animation hwskin_gltf hwskin_irrlicht hwskin_morph hwskin_safeload hwskin_skinning hwskin_tinygltf hwskin_xfile"
 
-configure "$work/game" "-DEXPECTED_TARGETS=hwskin_animation hwskin_irrlicht hwskin_skinning"
+configure "$work/game" "-DEXPECTED_TARGETS=hwskin_animation hwskin_irrlicht hwskin_morph hwskin_skinning"
 cmake --build "$work/game" -j 2 >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
 mkdir "$work/empty"
 cd "$work/empty"
