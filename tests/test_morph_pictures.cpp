@@ -9,6 +9,7 @@
 #include <hwskin/Skinning.h>
 #include <hwskin/HWSkinCB.h>
 #include "support/Cases.h"
+#include "support/DemoProcess.h"
 #include "support/Pictures.h"
 #include "support/TemporaryDirectory.h"
 
@@ -24,11 +25,6 @@ namespace
 // Pixels further apart than this in a channel differ.
 const u32 Tolerance = 24;
 
-fs::path blenderFolder()
-{
-	const char* source = getenv("DEMO_SOURCE_DIR");
-	return fs::path(source ? source : ".") / "tools" / "blender";
-}
 
 // Blender's face at a frame it evaluated: its shape in the engine's space
 // (glTF's z negated), by Blender's vertex number, and where its base was.

@@ -312,6 +312,15 @@ const std::vector<float> KeyWeights = { 0, 1, 1, 0, 0.25f, 0.5f };
 // A cubic spline's in-tangent, value and out-tangent at each key.
 const std::vector<float> CubicKeys = { 0, 0, 0, 1, 2, -1, /**/ 1, 1, 1, 0, -3, 0, /**/ 0, 0, 0.25f, 0.5f, 0, 0 };
 
+// An unnamed animation of the square's weights: key times in accessor
+// `input`, weights in `output`, LINEAR.
+std::string weightsAnimation(int input, int output)
+{
+	return "\"animations\": [{\"samplers\": [{\"input\": " + std::to_string(input) + ", \"output\": "
+		+ std::to_string(output) + "}], \"channels\": [{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": "
+		"\"weights\"}}]}],";
+}
+
 struct KeysCase : NamedCase
 {
 	const char* Interpolation;
@@ -392,8 +401,7 @@ TEST_F(MorphLoaderTest, AGamesWeightsHoldOverTheAnimation)
 	hand::OneMesh square = twoTargetSquare();
 	square.Mesh = "\"extras\": {\"targetNames\": [\"Lift\", \"Pull\"]}";
 	square.Extra = { hand::accessor(KeyTimes, 1), hand::accessor(KeyWeights, 1) };
-	square.Top = "\"animations\": [{\"samplers\": [{\"input\": 6, \"output\": 7}], "
-				 "\"channels\": [{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"weights\"}}]}],";
+	square.Top = weightsAnimation(6, 7);
 	ASSERT_TRUE(loadOneMesh(square, "held.gltf")) << Said;
 	MorphWeights weights(Morphs);
 	EXPECT_TRUE(weights.set("Pull", 0.75f));
@@ -468,8 +476,7 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedTargets, ::testing::Values(
 	DamageCase{ { "WeightKeysNotNumbers" },
 		[](hand::OneMesh& m) {
 			m.Extra = { hand::accessor(KeyTimes, 1), hand::accessor(std::vector<float>{ 0, 1, NAN, 0, 0, 0 }, 1) };
-			m.Top = "\"animations\": [{\"samplers\": [{\"input\": 6, \"output\": 7}], "
-					"\"channels\": [{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"weights\"}}]}],";
+			m.Top = weightsAnimation(6, 7);
 		},
 		nullptr, true,
 		"has what this program cannot show, which is left out: the animation \"animation 1\", which moves no joint; "
@@ -477,8 +484,7 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedTargets, ::testing::Values(
 	DamageCase{ { "WeightKeysShort" },
 		[](hand::OneMesh& m) {
 			m.Extra = { hand::accessor(KeyTimes, 1), hand::accessor(std::vector<float>{ 0, 1, 1, 0, 0 }, 1) };
-			m.Top = "\"animations\": [{\"samplers\": [{\"input\": 6, \"output\": 7}], "
-					"\"channels\": [{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"weights\"}}]}],";
+			m.Top = weightsAnimation(6, 7);
 		},
 		nullptr, true,
 		"has what this program cannot show, which is left out: the animation \"animation 1\", which moves no joint; "
@@ -488,8 +494,7 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedTargets, ::testing::Values(
 		[](hand::OneMesh& m) {
 			m.Targets.clear();
 			m.Extra = { hand::accessor(KeyTimes, 1), hand::accessor(KeyWeights, 1) };
-			m.Top = "\"animations\": [{\"samplers\": [{\"input\": 3, \"output\": 4}], "
-					"\"channels\": [{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"weights\"}}]}],";
+			m.Top = weightsAnimation(3, 4);
 		},
 		nullptr, true,
 		"has what this program cannot show, which is left out: a weights channel of node 0, which has no morph "
@@ -516,11 +521,6 @@ class BlenderFace : public MorphLoaderTest, public ::testing::WithParamInterface
 {
 };
 
-fs::path blenderFolder()
-{
-	const char* source = getenv("DEMO_SOURCE_DIR");
-	return fs::path(source ? source : ".") / "tools" / "blender";
-}
 } // namespace
 
 // The shape keys Blender wrote load as targets named as in Blender, and at

@@ -8,8 +8,8 @@ namespace
 {
 // The engine keeps a weight's rest place private to its skinned mesh, set
 // once from the vertices when the mesh is finalized. A private member may be
-// named in an explicit instantiation, where access is not checked
-// ([temp.spec]): Reach's friend hands out a pointer to exactly these two.
+// named in an explicit instantiation of a template, where C++ checks no
+// access: Reach's friend hands out a pointer to exactly these two.
 using Field = core::vector3df scene::ISkinnedMesh::SWeight::*;
 
 template <typename Tag, Field Member>

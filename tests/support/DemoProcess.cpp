@@ -225,6 +225,12 @@ std::string DemoProcess::errors() const
 	return readFile(ErrorFile);
 }
 
+std::filesystem::path blenderFolder()
+{
+	const char* source = getenv("DEMO_SOURCE_DIR");
+	return std::filesystem::path(source ? source : ".") / "tools" / "blender";
+}
+
 std::string gltfTransform(std::string& missing)
 {
 	const char* source = getenv("DEMO_SOURCE_DIR");

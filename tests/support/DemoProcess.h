@@ -6,6 +6,7 @@
 #include "TemporaryDirectory.h"
 
 #include <functional>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <sys/types.h>
@@ -79,6 +80,10 @@ Ended runCommand(const std::string& directory, const std::string& command, doubl
 
 // The build directory, where the demo, its model and vertex programs stand.
 std::string buildDirectory();
+
+// The folder of the models Blender wrote for the tests (tools/blender in
+// DEMO_SOURCE_DIR; in the working directory without it).
+std::filesystem::path blenderFolder();
 
 // glTF Transform's program (npm's @gltf-transform/cli), installed into the
 // build directory the first time; empty, with why in `missing`, where it
