@@ -83,6 +83,40 @@ uniform vec4 JointTransform[MaxJoints * 3];
 // light slots. Every further slot would cost as much as a light.
 const int LightCount = 4;
 
+// With MaxMorphs defined (and OpenGL 3.0's language), the vertex is morphed
+// before it is skinned: base + sum of weight * move over the character's
+// targets that move it. Each target's moves of the buffer are a block of the
+// MorphMoves texture, two texels a vertex (the position's move, then the
+// normal's) in rows of MorphTexelsPerRow; Morph holds the first texel and
+// the weight of each of the MorphCount targets given weight.
+#ifdef MaxMorphs
+uniform sampler2D MorphMoves;
+uniform vec2 Morph[MaxMorphs];
+uniform int MorphCount;
+
+vec3 morphMove(int texel)
+{
+	return texelFetch(MorphMoves, ivec2(texel % MorphTexelsPerRow, texel / MorphTexelsPerRow), 0).xyz;
+}
+#endif
+
+// The vertex's place and normal before the skin moves them.
+void restOf(out vec4 position, out vec3 normal)
+{
+	position = gl_Vertex;
+	normal = gl_Normal;
+#ifdef MaxMorphs
+	for (int m = 0; m < MorphCount; ++m)
+	{
+		int texel = int(Morph[m].x) + 2 * gl_VertexID;
+		position.xyz += Morph[m].y * morphMove(texel);
+		normal += Morph[m].y * morphMove(texel + 1);
+	}
+	if (MorphCount > 0 && dot(normal, normal) > 0.0)
+		normal = normalize(normal);
+#endif
+}
+
 // The model's colour and alpha.
 vec4 modelColour()
 {
@@ -99,14 +133,17 @@ void main()
 	vec4 joints = floor(gl_Color * 255.0 + 0.5);
 	vec3 firstWeights = gl_MultiTexCoord1.xyz;
 	vec4 weights = vec4(firstWeights, 1.0 - firstWeights.x - firstWeights.y - firstWeights.z);
-	vec4 position = gl_Vertex;
-	vec3 normal = gl_Normal;
+	vec4 rest;
+	vec3 restNormal;
+	restOf(rest, restNormal);
+	vec4 position = rest;
+	vec3 normal = restNormal;
 #ifdef DualQuaternion
 	vec4 real, dual;
 	if (blendJoints(joints, weights, real, dual))
 	{
-		position = vec4(moved(real, dual, gl_Vertex.xyz), 1.0);
-		normal = rotated(real, gl_Normal);
+		position = vec4(moved(real, dual, rest.xyz), 1.0);
+		normal = rotated(real, restNormal);
 	}
 #else
 	vec3 sumPosition = vec3(0.0);
@@ -116,8 +153,8 @@ void main()
 	{
 		int row = 3 * int(min(joints.x, float(MaxJoints))) - 3;
 		vec4 x = JointTransform[row], y = JointTransform[row + 1], z = JointTransform[row + 2];
-		sumPosition += vec3(dot(x, gl_Vertex), dot(y, gl_Vertex), dot(z, gl_Vertex)) * weights.x;
-		sumNormal += vec3(dot(x.xyz, gl_Normal), dot(y.xyz, gl_Normal), dot(z.xyz, gl_Normal)) * weights.x;
+		sumPosition += vec3(dot(x, rest), dot(y, rest), dot(z, rest)) * weights.x;
+		sumNormal += vec3(dot(x.xyz, restNormal), dot(y.xyz, restNormal), dot(z.xyz, restNormal)) * weights.x;
 		total += weights.x;
 		joints = vec4(joints.yzw, 0.0);
 		weights = vec4(weights.yzw, 0.0);
@@ -130,7 +167,7 @@ void main()
 #endif
 
 	vec3 eyePosition = (gl_ModelViewMatrix * position).xyz;
-	vec3 eyeNormal = gl_NormalMatrix * normal;
+	vec3 eyeNormal = restNormalMatrix * normal;
 #ifdef NormalizeNormals
 	eyeNormal = normalize(eyeNormal);
 #endif

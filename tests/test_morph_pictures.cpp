@@ -80,10 +80,16 @@ void showByFormula(IrrlichtDevice* device, const scene::IMesh* rest, const Blend
 	{
 		scene::SMeshBuffer* buffer = new scene::SMeshBuffer();
 		const scene::IMeshBuffer* from = mesh->getMeshBuffer(b);
-		buffer->append(from->getVertices(), from->getVertexCount(), from->getIndices(), from->getIndexCount());
+		// The face has no colours of its own: the loader's white, which the
+		// vertex program's packing does not leave in the vertex's colour.
+		for (u32 v = 0; v < from->getVertexCount(); ++v)
+			buffer->Vertices.push_back(video::S3DVertex(
+				blender.Shape.at(nearest(blender.Basis, rest->getMeshBuffer(b)->getPosition(v))), from->getNormal(v),
+				video::SColor(255, 255, 255, 255), from->getTCoords(v)));
+		for (u32 i = 0; i < from->getIndexCount(); ++i)
+			buffer->Indices.push_back(from->getIndices()[i]);
 		buffer->Material = character->getMaterial(b);
-		for (u32 v = 0; v < buffer->getVertexCount(); ++v)
-			buffer->Vertices[v].Pos = blender.Shape.at(nearest(blender.Basis, rest->getMeshBuffer(b)->getPosition(v)));
+		buffer->Material.MaterialType = video::EMT_SOLID;
 		still->addMeshBuffer(buffer);
 		buffer->drop();
 	}
@@ -117,7 +123,8 @@ void showByFormula(IrrlichtDevice* device, const scene::IMesh* rest, const Blend
 }
 
 // The face's vertices at rest, as the loader placed them: the model's mesh,
-// which no character draws (each has its own), never animated.
+// whose vertices only the vertex program moves (the engine's characters
+// each draw their own copy).
 scene::IMesh* restOfFace(IrrlichtDevice* device)
 {
 	return device->getSceneManager()->getMesh((blenderFolder() / "face.glb").string().c_str());
@@ -152,7 +159,7 @@ TEST_P(MorphPictures, EachModeDrawsTheFaceAsTheFormula)
 		ASSERT_TRUE(hwskin::morphsOf(character));
 		if (c.SkinningKey == '1')
 		{
-			EXPECT_EQ(hwskin::AttachStatus::MorphTargets, HWSkinCB::instance()->status(character).Status);
+			EXPECT_EQ(hwskin::AttachStatus::Hardware, HWSkinCB::instance()->status(character).Status);
 		}
 	});
 	if (!drawn)
@@ -186,6 +193,7 @@ TEST_P(MorphPictures, EachModeDrawsTheFaceAsTheFormula)
 // Unlit, the pictures show the face's outline, which Smile widens at the
 // jaw (Blink closes the eyes, within it: the loader's tests check it).
 INSTANTIATE_TEST_SUITE_P(Modes, MorphPictures, ::testing::Values(
+	FaceCase{ { "HardwareStartingToSmile" }, '1', 0.25f },
 	FaceCase{ { "HardwareSmiling" }, '1', 0.5f },
 	FaceCase{ { "EngineStartingToSmile" }, '2', 0.25f },
 	FaceCase{ { "EngineSmiling" }, '2', 0.5f },

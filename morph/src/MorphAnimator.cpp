@@ -43,10 +43,15 @@ MorphModel::~MorphModel()
 	Mesh->drop();
 }
 
-MorphAnimator::MorphAnimator(const std::shared_ptr<const MorphModel>& model, scene::ISceneManager* smgr,
-	const MorphWeights& weights)
-	: Model(model), Weights(weights), Own(copySkinnedMesh(smgr, model->Mesh, model->Rest))
+MorphAnimator::MorphAnimator(const std::shared_ptr<const MorphModel>& model, const MorphWeights& weights,
+	bool inProgram)
+	: Model(model), Weights(weights), InProgram(inProgram), Own(0)
 {
+}
+
+void MorphAnimator::makeOwnCopy(scene::ISceneManager* smgr)
+{
+	Own = copySkinnedMesh(smgr, Model->Mesh, Model->Rest);
 	std::map<std::pair<u32, u32>, size_t> movedAt;
 	for (const MorphPart& part : Model->Parts)
 		for (const std::vector<MorphDelta>& deltas : part.Deltas)
@@ -66,6 +71,14 @@ MorphAnimator::MorphAnimator(const std::shared_ptr<const MorphModel>& model, sce
 
 scene::ISkinnedMesh* MorphAnimator::showOn(scene::IAnimatedMeshSceneNode* node)
 {
+	if (InProgram)
+	{
+		if (node->getMesh() != Model->Mesh)
+			showMesh(node, Model->Mesh);
+		return Model->Mesh;
+	}
+	if (!Own)
+		makeOwnCopy(node->getSceneManager());
 	if (node->getMesh() != Own)
 	{
 		showMesh(node, Own);
@@ -74,15 +87,32 @@ scene::ISkinnedMesh* MorphAnimator::showOn(scene::IAnimatedMeshSceneNode* node)
 	return Own;
 }
 
+void MorphAnimator::morphInProgram(bool inProgram)
+{
+	InProgram = inProgram;
+	if (!InProgram || !Own)
+		return;
+	Own->drop();
+	Own = 0;
+	MovedVertices.clear();
+	Applied.clear();
+}
+
 MorphAnimator::~MorphAnimator()
 {
-	Own->drop();
+	if (Own)
+		Own->drop();
 }
 
 void MorphAnimator::animateNode(scene::ISceneNode* node, u32)
 {
 	auto* character = static_cast<scene::IAnimatedMeshSceneNode*>(node);
 	showOn(character);
+	if (InProgram)
+	{
+		Weights.at(character->getFrameNr());
+		return;
+	}
 	const std::vector<std::vector<f32>>& weights = Weights.at(character->getFrameNr());
 	if (weights != Applied)
 		apply(weights);
@@ -108,9 +138,9 @@ void MorphAnimator::apply(const std::vector<std::vector<f32>>& weights)
 // The engine's clone of an animated mesh node takes the original's mesh
 // after its animators are cloned: the clone shows its own from its first
 // animation (or drawnMeshOf) on.
-scene::ISceneNodeAnimator* MorphAnimator::createClone(scene::ISceneNode* node, scene::ISceneManager*)
+scene::ISceneNodeAnimator* MorphAnimator::createClone(scene::ISceneNode*, scene::ISceneManager*)
 {
-	return new MorphAnimator(Model, node->getSceneManager(), Weights);
+	return new MorphAnimator(Model, Weights, InProgram);
 }
 
 MorphWeights* addMorphs(scene::IAnimatedMeshSceneNode* node, const MorphList& parts)
@@ -121,7 +151,7 @@ MorphWeights* addMorphs(scene::IAnimatedMeshSceneNode* node, const MorphList& pa
 	if (parts.empty() || !mesh || mesh->getMeshType() != scene::EAMT_SKINNED)
 		return 0;
 	const auto model = std::make_shared<const MorphModel>(parts, static_cast<scene::ISkinnedMesh*>(mesh));
-	MorphAnimator* animator = new MorphAnimator(model, node->getSceneManager(), MorphWeights(model->Parts));
+	MorphAnimator* animator = new MorphAnimator(model, MorphWeights(model->Parts), false);
 	animator->showOn(node);
 	node->addAnimator(animator);
 	animator->drop();
@@ -162,5 +192,15 @@ scene::IAnimatedMesh* drawnMeshOf(scene::IAnimatedMeshSceneNode* node)
 {
 	MorphAnimator* animator = animatorOf(node);
 	return animator ? animator->showOn(node) : node ? node->getMesh() : 0;
+}
+
+scene::ISkinnedMesh* morphInVertexProgram(scene::IAnimatedMeshSceneNode* node, bool inProgram)
+{
+	MorphAnimator* animator = animatorOf(node);
+	if (!animator)
+		return 0;
+	animator->morphInProgram(inProgram);
+	animator->showOn(node);
+	return animator->model();
 }
 } // namespace hwskin

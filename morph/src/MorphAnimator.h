@@ -29,27 +29,32 @@ struct MorphModel
 class MorphAnimator : public irr::scene::ISceneNodeAnimator
 {
 public:
-	// A copy of the model's mesh, morphed by `weights`, for `node`, which
-	// shows it from showOn on.
-	MorphAnimator(const std::shared_ptr<const MorphModel>& model, irr::scene::ISceneManager* smgr,
-		const MorphWeights& weights);
+	// Morphs a node of the model by `weights`: on the CPU, a copy of the
+	// model's mesh, made and shown from showOn on; in a vertex program, the
+	// weights only.
+	MorphAnimator(const std::shared_ptr<const MorphModel>& model, const MorphWeights& weights, bool inProgram);
 	~MorphAnimator() override;
 
 	MorphWeights& weights() { return Weights; }
 	irr::scene::ISkinnedMesh* model() const { return Model->Mesh; }
-	// Shows the copy on the node, if it does not already.
+	// Shows the mesh the node draws (the copy on the CPU, else the model's)
+	// on the node, if it does not already.
 	irr::scene::ISkinnedMesh* showOn(irr::scene::IAnimatedMeshSceneNode* node);
+	// In the program, the copy is let go.
+	void morphInProgram(bool inProgram);
 
 	void animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs) override;
 	irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
 		irr::scene::ISceneManager* newManager = 0) override;
 
 private:
+	void makeOwnCopy(irr::scene::ISceneManager* smgr);
 	void apply(const std::vector<std::vector<irr::f32>>& weights);
 
 	std::shared_ptr<const MorphModel> Model;
 	MorphWeights Weights;
-	irr::scene::ISkinnedMesh* Own; // held; the node's mesh
+	bool InProgram;
+	irr::scene::ISkinnedMesh* Own; // held, once made; the node's mesh on the CPU
 	std::vector<std::vector<irr::f32>> Applied;
 	// Each vertex some target moves, and the joints' weights that skin it.
 	struct Moved

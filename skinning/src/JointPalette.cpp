@@ -47,13 +47,14 @@ u32 direct3D9PaletteSize(u32 rowsPerJoint)
 	return jointsFitting(Direct3D9Registers, Direct3D9Reserved, rowsPerJoint);
 }
 
-u32 paletteSize(video::IVideoDriver* driver, u32 rowsPerJoint)
+u32 paletteSize(video::IVideoDriver* driver, u32 rowsPerJoint, u32 otherVectors)
 {
 	if (driver->getDriverType() != video::EDT_OPENGL)
 		return direct3D9PaletteSize(rowsPerJoint);
 	GLint components = 0;
 	glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &components);
-	return openGLPaletteSize(u32(core::max_(components, OpenGLLeastComponents)), rowsPerJoint);
+	const u32 available = u32(core::max_(components, OpenGLLeastComponents));
+	return openGLPaletteSize(available > 4 * otherVectors ? available - 4 * otherVectors : 0, rowsPerJoint);
 }
 
 std::string withPaletteSize(const std::string& program, u32 joints, const std::vector<const char*>& switches)

@@ -32,8 +32,9 @@ irr::u32 openGLPaletteSize(irr::u32 uniformComponents, irr::u32 rowsPerJoint);
 // Direct3D 9: vs_2_0's 256 constant registers.
 irr::u32 direct3D9PaletteSize(irr::u32 rowsPerJoint);
 
-// The palette size on the driver's renderer (OpenGL asks the current context).
-irr::u32 paletteSize(irr::video::IVideoDriver* driver, irr::u32 rowsPerJoint);
+// The palette size on the driver's renderer (OpenGL asks the current
+// context), beside `otherVectors` more the program takes.
+irr::u32 paletteSize(irr::video::IVideoDriver* driver, irr::u32 rowsPerJoint, irr::u32 otherVectors = 0);
 
 // The vertex program's text with MaxJoints defined as `joints` in front of
 // it, and each of `switches` defined as 1: DualQuaternion when the program

@@ -28,6 +28,9 @@ struct SkinnedModelSetup
 	bool VertexAlpha = false;
 	// Direct3D 9 runs the assembly program, which reads registers, not names.
 	bool AssemblyProgram = false;
+	// OpenGL's program morphs: the most targets that move one buffer (0:
+	// the model does not morph in the program).
+	irr::u32 Morphs = 0;
 	// The engine's material type the program's material builds on: its
 	// blending and alpha test (a transparent one draws in the transparent pass).
 	irr::video::E_MATERIAL_TYPE BaseMaterial = irr::video::EMT_SOLID;

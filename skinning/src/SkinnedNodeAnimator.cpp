@@ -1,7 +1,9 @@
 #include "SkinnedNodeAnimator.h"
 
+#include "MorphStamps.h"
 #include "ShadowPose.h"
 
+#include <hwskin/Morphing.h>
 #include <hwskin/Skinning.h>
 
 using namespace irr;
@@ -15,6 +17,8 @@ SkinnedNodeAnimator::SkinnedNodeAnimator(Skinning* skinning) : Owner(skinning)
 
 SkinnedNodeAnimator::~SkinnedNodeAnimator()
 {
+	for (u32 stamp : Stamps)
+		Owner->Stamps->giveBack(stamp);
 	Owner->drop();
 }
 
@@ -27,6 +31,8 @@ void SkinnedNodeAnimator::animateNode(scene::ISceneNode* node, u32)
 	// left no palette in Direct3D 9's registers.
 	Owner->forgetRegisters();
 	Owner->followMaterials(animated);
+	if (Owner->morphsInProgram(animated))
+		stampMorphs(animated);
 
 	for (scene::ISceneNode* child : node->getChildren())
 	{
@@ -67,6 +73,19 @@ void SkinnedNodeAnimator::putDepthWritesBack(scene::ISceneNode* node)
 {
 	for (u32 i = 0; i < node->getMaterialCount(); ++i)
 		followDepthWrite(node->getMaterial(i), i, false);
+}
+
+void SkinnedNodeAnimator::stampMorphs(scene::IAnimatedMeshSceneNode* node)
+{
+	const MorphWeights* weights = morphsOf(node);
+	for (u32 i = 0; i < node->getMaterialCount(); ++i)
+	{
+		if (i < Stamps.size())
+			Owner->Stamps->follow(Stamps[i], weights);
+		else
+			Stamps.push_back(Owner->Stamps->take(weights, i));
+		MorphStamps::put(node->getMaterial(i), Stamps[i]);
+	}
 }
 
 SkinnedNodeAnimator* SkinnedNodeAnimator::of(scene::ISceneNode* node)

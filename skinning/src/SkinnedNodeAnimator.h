@@ -2,9 +2,10 @@
 // skinning would have them, every frame before the node is drawn: a
 // material changed after the attach (lighting, type) gets the vertex
 // program that draws it so, and a shadow volume is given what poses it
-// (ShadowPose.h); and the skinning forgets what Direct3D 9's registers held,
-// which a device reset between frames empties. Clones of the node get one of
-// their own.
+// (ShadowPose.h); the skinning forgets what Direct3D 9's registers held,
+// which a device reset between frames empties; and a node the program
+// morphs has its own stamps in its materials (MorphStamps.h). Clones of the
+// node get one of their own.
 #pragma once
 
 #include <irrlicht.h>
@@ -37,9 +38,14 @@ public:
 	// Puts back every flag taken off, for the engine's materials.
 	void putDepthWritesBack(irr::scene::ISceneNode* node);
 
+	// Puts the node's own stamps in its materials (a clone's copied ones are
+	// replaced), which stand for its weights as they are now.
+	void stampMorphs(irr::scene::IAnimatedMeshSceneNode* node);
+
 private:
 	Skinning* Owner; // held
-	// By material: its depth-write flag was taken off here.
+	// By material: its depth-write flag was taken off here; its stamp.
 	std::vector<bool> DepthWriteTakenOff;
+	std::vector<irr::u32> Stamps;
 };
 } // namespace hwskin

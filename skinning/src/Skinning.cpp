@@ -5,13 +5,16 @@
 #include "Direct3D9Constants.h"
 #include "DualQuaternion.h"
 #include "JointPalette.h"
+#include "MorphStamps.h"
 #include "PaletteChunks.h"
+#include "ProgramMorphs.h"
 #include "SkinnedModel.h"
 #include "SkinnedNodeAnimator.h"
 #include "SkinnedTriangleSelector.h"
 #include "SkinningProgram.h"
 #include "VertexOrder.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace irr;
@@ -66,6 +69,8 @@ struct Skinning::Model
 	};
 
 	std::unique_ptr<SkinnedModel> Skinned;
+	// Its targets' moves, where the program morphs it.
+	std::unique_ptr<ProgramMorphs> Morphs;
 	AttachResult Result;
 	s32 Number; // its materials' user data
 	u32 ProgramPalette; // the joints its programs' palettes hold
@@ -76,7 +81,8 @@ struct Skinning::Model
 	bool programsFit(u32 palette, const SkinnedModelSetup& setup) const
 	{
 		return palette == ProgramPalette && setup.NormalizeNormals == ProgramSetup.NormalizeNormals
-			&& setup.DualQuaternions == ProgramSetup.DualQuaternions && setup.VertexAlpha == ProgramSetup.VertexAlpha;
+			&& setup.DualQuaternions == ProgramSetup.DualQuaternions && setup.VertexAlpha == ProgramSetup.VertexAlpha
+			&& setup.Morphs == ProgramSetup.Morphs;
 	}
 
 	const Program* programOf(s32 type) const
@@ -101,7 +107,8 @@ struct Skinning::Model
 };
 
 Skinning::Skinning(IrrlichtDevice* device, const SkinningOptions& options)
-	: Options(options), Device(device), RegistersHeldBy(0), DrawnChunk(0), DrawnProgram(-1)
+	: Options(options), Device(device), RegistersHeldBy(0), Stamps(new MorphStamps), BoundMorphs(0), DrawnChunk(0),
+	  DrawnProgram(-1)
 {
 }
 
@@ -115,7 +122,7 @@ Skinning* createSkinning(IrrlichtDevice* device, const SkinningOptions& options)
 void Skinning::moveTo(IrrlichtDevice* device)
 {
 	Models.clear();
-	RegistersHeldBy = 0;
+	forgetRegisters();
 	Device = device;
 }
 
@@ -144,11 +151,12 @@ AttachResult Skinning::attach(scene::IAnimatedMeshSceneNode* node)
 			"vertex program.");
 		return result;
 	}
-	// A morphing node shows a copy of its model's mesh, which the cache does
-	// not name.
+	// A node that morphs on the CPU shows a copy of its model's mesh; the
+	// program draws the model's own.
 	scene::IAnimatedMesh* morphed = morphedModelOf(node);
+	const MorphWeights* morphs = morphsOf(node);
 	const std::string name = modelName(Device->getSceneManager(), morphed ? morphed : node->getMesh());
-	scene::ISkinnedMesh* mesh = skinnedMeshOf(node->getMesh());
+	scene::ISkinnedMesh* mesh = skinnedMeshOf(morphed ? morphed : node->getMesh());
 	if (!mesh || mesh->getJointCount() == 0)
 	{
 		result.Status = mesh ? AttachStatus::NoJoints : AttachStatus::NotSkinnedMesh;
@@ -156,27 +164,29 @@ AttachResult Skinning::attach(scene::IAnimatedMeshSceneNode* node)
 			+ ": the engine draws it without the vertex program.");
 		return result;
 	}
-	// Each morphing character holds a mesh of its own, which the vertex
-	// program would have to be prepared for one by one.
-	if (morphed)
-	{
-		result.Status = AttachStatus::MorphTargets;
-		result.Notes.push_back("The model \"" + name + "\" morphs, which the vertex program does not do: the engine "
-			"skins it, morphed on the CPU.");
-		return result;
-	}
 	Model* known = modelOf(mesh);
 	if (known)
 	{
 		if (!known->Result.hardware())
 			return known->Result;
+		if (morphs && !known->Morphs)
+		{
+			morphsOnCpu(name, "its mesh was prepared for a node that did not morph", result);
+			return result;
+		}
 		result = known->Result;
 		result.Prepared = false;
 		result.Notes.clear();
 	}
-	else if (!prepareModel(node, mesh, name, result))
+	else if (!prepareModel(node, mesh, name, morphs, result))
 		return result;
 	Model& model = *modelOf(mesh);
+	// Every node morphing the model now shows its mesh, which no longer
+	// suits a copy.
+	if (morphs)
+		for (scene::IAnimatedMeshSceneNode* other : animatedNodes())
+			if (morphedModelOf(other) == mesh)
+				morphInVertexProgram(other, true);
 
 	// Nodes that showed the model before it was prepared (clones, mostly)
 	// would draw its packed buffers with the engine's materials.
@@ -196,9 +206,16 @@ AttachResult Skinning::attach(scene::IAnimatedMeshSceneNode* node)
 	return result;
 }
 
+void Skinning::morphsOnCpu(const std::string& name, const std::string& why, AttachResult& result) const
+{
+	result.Status = AttachStatus::MorphTargets;
+	result.Notes.push_back("The model \"" + name + "\" morphs, which the vertex program cannot do here (" + why
+		+ "): the engine skins it, morphed on the CPU.");
+}
+
 AttachResult Skinning::status(scene::IAnimatedMeshSceneNode* node) const
 {
-	if (morphsOf(node))
+	if (morphsOf(node) && !morphsInProgram(node))
 	{
 		AttachResult result;
 		result.Status = AttachStatus::MorphTargets;
@@ -229,6 +246,12 @@ const SkinnedModel* Skinning::hardwareModelOf(scene::IAnimatedMeshSceneNode* nod
 	return model && model->Result.hardware() && model->drawnBy(node) ? model->Skinned.get() : 0;
 }
 
+bool Skinning::morphsInProgram(scene::IAnimatedMeshSceneNode* node) const
+{
+	const Model* model = node ? modelOf(node->getMesh()) : 0;
+	return model && model->Morphs && model->Result.hardware() && model->drawnBy(node);
+}
+
 bool Skinning::forget(scene::IAnimatedMesh* mesh)
 {
 	Model* model = mesh ? modelOf(mesh) : 0;
@@ -244,6 +267,8 @@ bool Skinning::forget(scene::IAnimatedMesh* mesh)
 	for (u32 b = 0; b < model->Skinned->mesh()->getMeshBufferCount(); ++b)
 		Device->getVideoDriver()->removeHardwareBuffer(model->Skinned->mesh()->getMeshBuffer(b));
 	model->Skinned.reset();
+	model->Morphs.reset();
+	BoundMorphs = 0;
 	model->Result = AttachResult();
 	return true;
 }
@@ -251,7 +276,7 @@ bool Skinning::forget(scene::IAnimatedMesh* mesh)
 // Builds the model's program before touching the mesh: when it cannot be
 // built, the engine keeps skinning an unchanged mesh.
 SkinnedModel* Skinning::prepareModel(scene::IAnimatedMeshSceneNode* node, scene::ISkinnedMesh* mesh,
-	const std::string& name, AttachResult& result)
+	const std::string& name, const MorphWeights* morphs, AttachResult& result)
 {
 	SkinnedModelSetup setup;
 	setup.Lighting = node->getMaterial(0).Lighting;
@@ -264,9 +289,30 @@ SkinnedModel* Skinning::prepareModel(scene::IAnimatedMeshSceneNode* node, scene:
 		result.Notes.push_back("Some joints of the model \"" + name + "\" scale or shear, which a dual quaternion "
 			"cannot hold: hardware skinning blends this model linearly.");
 	video::IVideoDriver* driver = Device->getVideoDriver();
-	u32 joints = paletteSize(driver, setup.DualQuaternions ? DualQuaternionJointRows : AffineJointRows);
+	// A model that morphs is drawn in one chunk, whose vertices keep their
+	// numbers, beside its targets' weights.
+	std::unique_ptr<ProgramMorphs> programMorphs;
+	if (morphs)
+	{
+		std::string why = "Direct3D 9's vertex program reads no texture";
+		if (driver->getDriverType() == video::EDT_OPENGL)
+			programMorphs = ProgramMorphs::build(morphs->parts(), mesh, why);
+		if (!programMorphs)
+		{
+			morphsOnCpu(name, why, result);
+			return 0;
+		}
+		setup.Morphs = core::max_(programMorphs->mostPerBuffer(), 1u);
+	}
+	u32 joints = paletteSize(driver, setup.DualQuaternions ? DualQuaternionJointRows : AffineJointRows,
+		setup.Morphs);
 	if (Options.PaletteLimit != 0)
 		joints = core::min_(joints, Options.PaletteLimit);
+	if (morphs && joints < mesh->getJointCount())
+	{
+		morphsOnCpu(name, "it has more joints than one draw holds beside its targets", result);
+		return 0;
+	}
 	result.Joints = mesh->getJointCount();
 	result.PaletteSize = joints;
 	const u32 needed = core::max_(mostJointsOfATriangle(mesh), 1u);
@@ -288,7 +334,7 @@ SkinnedModel* Skinning::prepareModel(scene::IAnimatedMeshSceneNode* node, scene:
 			model = known.get();
 	if (!model)
 	{
-		Models.emplace_back(new Model{ nullptr, AttachResult(), s32(Models.size()), programPalette, setup, {} });
+		Models.emplace_back(new Model{ nullptr, nullptr, AttachResult(), s32(Models.size()), programPalette, setup, {} });
 		model = Models.back().get();
 	}
 	if (findOrBuildProgram(*model, setup, result.Notes) < 0)
@@ -311,6 +357,7 @@ SkinnedModel* Skinning::prepareModel(scene::IAnimatedMeshSceneNode* node, scene:
 	result.Blending = setup.DualQuaternions ? Blend::DualQuaternion : Blend::Linear;
 	result.Prepared = true;
 	model->Skinned = std::make_unique<SkinnedModel>(mesh, name, setup, chunked);
+	model->Morphs = std::move(programMorphs);
 	model->Result = result;
 	model->Result.Notes.clear();
 	return model->Skinned.get();
@@ -436,16 +483,20 @@ s32 Skinning::findOrBuildProgram(Model& model, SkinnedModelSetup setup, std::vec
 
 std::vector<scene::IAnimatedMeshSceneNode*> Skinning::nodesShowing(const scene::IMesh* mesh) const
 {
+	std::vector<scene::IAnimatedMeshSceneNode*> showing = animatedNodes();
+	showing.erase(std::remove_if(showing.begin(), showing.end(),
+		[mesh](scene::IAnimatedMeshSceneNode* node) { return node->getMesh() != mesh; }), showing.end());
+	return showing;
+}
+
+std::vector<scene::IAnimatedMeshSceneNode*> Skinning::animatedNodes() const
+{
 	core::array<scene::ISceneNode*> nodes;
 	Device->getSceneManager()->getSceneNodesFromType(scene::ESNT_ANIMATED_MESH, nodes);
-	std::vector<scene::IAnimatedMeshSceneNode*> showing;
+	std::vector<scene::IAnimatedMeshSceneNode*> animated;
 	for (u32 i = 0; i < nodes.size(); ++i)
-	{
-		scene::IAnimatedMeshSceneNode* node = static_cast<scene::IAnimatedMeshSceneNode*>(nodes[i]);
-		if (node->getMesh() == mesh)
-			showing.push_back(node);
-	}
-	return showing;
+		animated.push_back(static_cast<scene::IAnimatedMeshSceneNode*>(nodes[i]));
+	return animated;
 }
 
 void Skinning::OnSetMaterial(const video::SMaterial& material)
@@ -475,15 +526,42 @@ void Skinning::OnSetConstants(video::IMaterialRendererServices* services, s32 us
 		const Model::Program* program = Models[userData]->programOf(DrawnProgram);
 		refused = setDirect3D9Constants(services, model, program ? program->Lighting : model.setup().Lighting);
 	}
+	if (!refused && Models[userData]->Morphs)
+		refused = setMorphs(services, *Models[userData]->Morphs);
 	if (!refused)
-		refused = model.setPalette(services, sharedRegisters ? 0 : DrawnProgram, DrawnChunk,
-			Device->getTimer()->getRealTime(), Options.UpdateInterval, Device->getTimer()->getTime());
+		refused = model.setPalette(services, sharedRegisters ? 0 : DrawnProgram,
+			Models[userData]->Morphs ? 0 : DrawnChunk, Device->getTimer()->getRealTime(), Options.UpdateInterval,
+			Device->getTimer()->getTime());
 	if (refused)
 	{
 		report("The vertex program of the model \"" + model.name() + "\" refused its constant \"" + refused
 			+ "\": the engine skins the model instead.");
 		handToEngine(*Models[userData], AttachStatus::ConstantRefused);
 	}
+}
+
+// The texture of the model's moves, and the targets the drawn character
+// gives weight to in the drawn buffer (none for a stamp not known). Returns
+// the name of a constant the program refused, or null.
+const c8* Skinning::setMorphs(video::IMaterialRendererServices* services, const ProgramMorphs& morphs)
+{
+	if (BoundMorphs != &morphs)
+	{
+		morphs.bind();
+		BoundMorphs = &morphs;
+	}
+	const MorphStamps::Draw* draw = Stamps->drawOf(DrawnChunk);
+	const s32 count = s32(draw ? morphs.activeBlocks(draw->Weights->current(), draw->Buffer, ActiveMorphs) : 0);
+	const s32 unit = s32(ProgramMorphs::TextureUnit);
+	if (!services->setVertexShaderConstant("MorphMoves", &unit, 1))
+		return "MorphMoves";
+	if (!services->setVertexShaderConstant("MorphCount", &count, 1))
+		return "MorphCount";
+	// Mesa finds an array only by its first element's name.
+	if (count > 0 && !services->setVertexShaderConstant("Morph", ActiveMorphs.data(), 2 * count)
+		&& !services->setVertexShaderConstant("Morph[0]", ActiveMorphs.data(), 2 * count))
+		return "Morph";
+	return 0;
 }
 
 // The transforms and, with lighting, the state the fixed-function pipeline
@@ -567,6 +645,11 @@ void Skinning::handToEngine(Model& model, AttachStatus status)
 	SkinnedModel& skinned = *model.Skinned;
 	for (scene::IAnimatedMeshSceneNode* node : nodesShowing(skinned.mesh()))
 		giveEngineMaterials(node, model);
+	// Their weights are morphed on the CPU again.
+	if (model.Morphs)
+		for (scene::IAnimatedMeshSceneNode* node : animatedNodes())
+			if (morphedModelOf(node) == skinned.mesh())
+				morphInVertexProgram(node, false);
 	core::array<scene::SSkinMeshBuffer*>& buffers = skinned.mesh()->getMeshBuffers();
 	for (u32 b = 0; b < buffers.size(); ++b)
 	{

@@ -2,6 +2,7 @@
 
 #include "BuiltInPrograms.h"
 #include "JointPalette.h"
+#include "ProgramMorphs.h"
 #include "SkinnedModel.h"
 
 #include <cstring>
@@ -51,6 +52,17 @@ std::vector<const char*> switchesOf(const SkinnedModelSetup& setup)
 	return switches;
 }
 
+// A program that morphs reads its targets' moves by vertex number, which
+// takes OpenGL 3.0's language.
+std::string withMorphs(const std::string& text, u32 morphs)
+{
+	const std::string version = "#version 110\n";
+	if (morphs == 0 || text.compare(0, version.size(), version) != 0)
+		return text;
+	return "#version 130\n#define MaxMorphs " + std::to_string(morphs) + "\n#define MorphTexelsPerRow "
+		+ std::to_string(ProgramMorphs::TexelsPerRow) + "\n" + text.substr(version.size());
+}
+
 // Builds the material from a vertex program: a high-level program with an
 // entry point, an assembly program without. Notes why, and what happens
 // instead, when it cannot.
@@ -69,7 +81,7 @@ s32 buildProgram(IrrlichtDevice* device, const io::path& folder, const c8* file,
 
 	// The program is given its palette size, blend and lighting in front of
 	// its text.
-	text = withPaletteSize(text, paletteSize, switchesOf(setup));
+	text = withMorphs(withPaletteSize(text, paletteSize, switchesOf(setup)), setup.Morphs);
 	io::IReadFile* program = device->getFileSystem()->createMemoryReadFile(&text[0], s32(text.size()), file);
 	video::IGPUProgrammingServices* gpu = device->getVideoDriver()->getGPUProgrammingServices();
 	s32 materialType = -1;

@@ -42,6 +42,9 @@ public:
 	// played), per part and target: the animation's, or the part's own
 	// without keys, where the game set none.
 	const std::vector<std::vector<irr::f32>>& at(irr::f32 frame);
+	const MorphList& parts() const { return Parts; }
+	// The weights at() gave last.
+	const std::vector<std::vector<irr::f32>>& current() const { return Weights; }
 
 private:
 	const MorphList& Parts;

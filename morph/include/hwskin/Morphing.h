@@ -38,7 +38,14 @@ irr::scene::IAnimatedMesh* morphedModelOf(irr::scene::ISceneNode* node);
 // frame starts; a clip player that has just played its frames, at once.
 void updateMorphs(irr::scene::IAnimatedMeshSceneNode* node);
 
-// The mesh the node draws: its own copy where it morphs (shown from now on),
-// else the mesh it shows.
+// The mesh the node draws: its own copy where it morphs on the CPU (shown
+// from now on), else the mesh it shows.
 irr::scene::IAnimatedMesh* drawnMeshOf(irr::scene::IAnimatedMeshSceneNode* node);
+
+// For a vertex program that morphs (the hardware skinning's, on OpenGL):
+// with `inProgram`, the node and its clones from then on show the model's
+// mesh, and their weights follow their frames as before (MorphWeights::
+// current), but nothing is morphed on the CPU; without, the CPU morphs them
+// again. Returns the model's mesh, or null when the node has no morphs.
+irr::scene::ISkinnedMesh* morphInVertexProgram(irr::scene::IAnimatedMeshSceneNode* node, bool inProgram);
 } // namespace hwskin

@@ -23,6 +23,9 @@
 
 namespace hwskin
 {
+class MorphStamps;
+class MorphWeights;
+class ProgramMorphs;
 class SkinnedModel;
 struct SkinnedModelSetup;
 class SkinnedNodeAnimator;
@@ -63,7 +66,7 @@ enum class AttachStatus
 	ProgramNotBuilt,     // the engine: the vertex program is missing or the driver refused it
 	ConstantRefused,     // the engine: the program refused a constant while drawing
 	NotAttached,         // the engine: the node was not attached (or its model was forgotten)
-	MorphTargets,        // the engine: the node morphs (addMorphs), which the vertex program does not do
+	MorphTargets,        // the engine: the node morphs (addMorphs), which the vertex program cannot do here
 };
 
 struct AttachResult
@@ -151,7 +154,7 @@ private:
 	friend class SkinnedNodeAnimator;
 
 	SkinnedModel* prepareModel(irr::scene::IAnimatedMeshSceneNode* node, irr::scene::ISkinnedMesh* mesh,
-		const std::string& name, AttachResult& result);
+		const std::string& name, const MorphWeights* morphs, AttachResult& result);
 	void giveModelTo(irr::scene::IAnimatedMeshSceneNode* node, Model& model);
 	// Gives each material of a node of the model the program that draws it as
 	// its lighting and material type ask, after the attach too.
@@ -161,6 +164,11 @@ private:
 	irr::s32 findOrBuildProgram(Model& model, SkinnedModelSetup setup, std::vector<std::string>& notes);
 	// The model of a node the vertex program draws, or null.
 	const SkinnedModel* hardwareModelOf(irr::scene::IAnimatedMeshSceneNode* node) const;
+	// Whether the vertex program draws and morphs the node.
+	bool morphsInProgram(irr::scene::IAnimatedMeshSceneNode* node) const;
+	void morphsOnCpu(const std::string& name, const std::string& why, AttachResult& result) const;
+	const irr::c8* setMorphs(irr::video::IMaterialRendererServices* services, const ProgramMorphs& morphs);
+	std::vector<irr::scene::IAnimatedMeshSceneNode*> animatedNodes() const;
 	std::vector<irr::scene::IAnimatedMeshSceneNode*> nodesShowing(const irr::scene::IMesh* mesh) const;
 	const irr::c8* setDirect3D9Constants(irr::video::IMaterialRendererServices* services, const SkinnedModel& model,
 		bool lighting);
@@ -179,10 +187,20 @@ private:
 	// device) empties them, and happens only between frames: what they hold
 	// is forgotten as every frame starts (forgetRegisters).
 	const SkinnedModel* RegistersHeldBy;
-	void forgetRegisters() { RegistersHeldBy = 0; }
+	void forgetRegisters()
+	{
+		RegistersHeldBy = 0;
+		BoundMorphs = 0;
+	}
 
-	// The chunk the engine draws next, its program, and its material's
-	// colours.
+	// Whose weights each draw of a node the program morphs takes; the
+	// texture of moves bound for this frame; room for a draw's targets.
+	std::unique_ptr<MorphStamps> Stamps;
+	const ProgramMorphs* BoundMorphs;
+	std::vector<irr::f32> ActiveMorphs;
+
+	// The chunk the engine draws next (for a model the program morphs, the
+	// draw's stamp), its program, and its material's colours.
 	irr::u32 DrawnChunk;
 	irr::s32 DrawnProgram;
 	irr::video::SColor DrawnEmissive;
