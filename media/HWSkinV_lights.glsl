@@ -167,7 +167,7 @@ void main()
 #endif
 
 	vec3 eyePosition = (gl_ModelViewMatrix * position).xyz;
-	vec3 eyeNormal = restNormalMatrix * normal;
+	vec3 eyeNormal = gl_NormalMatrix * normal;
 #ifdef NormalizeNormals
 	eyeNormal = normalize(eyeNormal);
 #endif

@@ -230,8 +230,8 @@ TEST_F(UnderWine, DemoMorphsTheFaceBlenderWrote)
 		EXPECT_EQ(0, demo.wait(30)) << demo.errors();
 		if (*skinning == '1')
 		{
-			EXPECT_NE(std::string::npos, demo.errors().find("morphs, which the vertex program does not do: the "
-															   "engine skins it, morphed on the CPU."))
+			EXPECT_NE(std::string::npos, demo.errors().find("morphs, which the vertex program cannot do here "
+															   "(Direct3D 9's vertex program reads no texture): the engine skins it, morphed on the CPU."))
 				<< demo.errors();
 		}
 	}

@@ -278,7 +278,7 @@ bool drawCharacter(const Check& check, const Picture& picture, f32 progress, Dra
 		&& skinning != SkinningMode::HardwareDualQuaternion)
 	{
 		std::cerr << "skincheck: hardware skinning could not be set up"
-				  << (hwskin::morphsOf(node) ? " (the model morphs, which the vertex program does not do)" : "")
+				  << (hwskin::morphsOf(node) ? " (the model morphs, which the vertex program cannot do here)" : "")
 				  << ": there is nothing to compare.\n";
 		return false;
 	}
