@@ -8,10 +8,14 @@
 // every run with each character drawn at a level of detail chosen by its size
 // on the screen (column lod on); with --posing, also rows of what posing the
 // crowd costs the CPU a frame (mode posing, the way in the crowd column, the
-// milliseconds in column pose_ms_per_frame: see PosingCost.h).
+// milliseconds in column pose_ms_per_frame: see PosingCost.h); with
+// --morphs, instead of the crowd's morph targets played as the model's
+// animation says (column morphs played), every run three times: the
+// targets left out of the characters (off), every target held at weight 0
+// (zero), and every target held at weight 1 (all).
 //
 //   hwskinbench [--frames N] [--warmup N] [--repeat N] [--sizes 42,168,672] [--out DIR] [--out-of-step]
-//               [--dual-quaternion] [--shadows] [--lod] [--posing] [--model FILE] [--animation NAME]
+//               [--dual-quaternion] [--shadows] [--lod] [--posing] [--morphs] [--model FILE] [--animation NAME]
 //
 // Every run builds the demo's own scene in a fresh process (the skinning
 // callback lives as long as its process), holds the camera where it sees the
@@ -26,7 +30,8 @@
 // DIR/bench.csv, and every
 // mode leaves a screenshot DIR/<mode>-<lighting>-<characters>.png (the crowd
 // out of step: <mode>-<lighting>-<characters>-out-of-step.png; with shadows,
-// -shadows before .png; at levels of detail, -lod before .png) taken at the
+// -shadows before .png; at levels of detail, -lod before .png; with morph
+// targets held or left out, -morphs-<off|zero|all> before .png) taken at the
 // same moment, so the modes can be seen to draw the same crowd.
 // Run it in the demo's working directory (the build directory). With --model
 // the crowd is of that character, framed by its size (given more than once,
@@ -38,6 +43,7 @@
 #include "PosingCost.h"
 #include "Demo.h"
 #include <hwskin/Heap.h>
+#include <hwskin/Morphing.h>
 #include <hwskin/SafeLoad.h>
 #include "SkinningMode.h"
 #include "StillFrame.h"
@@ -85,6 +91,37 @@ struct Switch
 	bool On;
 };
 const Switch OffAndOn[] = { { "off", false }, { "on", true } };
+
+// The characters' morph targets: as the animation plays them, or (with
+// --morphs) left out, every one held at 0, every one held at 1.
+struct MorphState
+{
+	const char* Name;
+	bool Added;
+	f32 HeldWeight; // NaN: as the animation plays
+};
+const MorphState Played = { "played", true, NAN };
+const MorphState MorphStates[] = { { "off", false, NAN }, { "zero", true, 0.f }, { "all", true, 1.f } };
+
+const MorphState* morphStateNamed(const char* name)
+{
+	for (const MorphState& state : MorphStates)
+		if (strcmp(state.Name, name) == 0)
+			return &state;
+	return &Played;
+}
+
+// Holds every target of every character at `weight`.
+void holdMorphs(scene::ISceneManager* smgr, f32 weight)
+{
+	core::array<scene::ISceneNode*> characters;
+	smgr->getSceneNodesFromType(scene::ESNT_ANIMATED_MESH, characters);
+	for (u32 c = 0; c < characters.size(); ++c)
+		if (hwskin::MorphWeights* weights = hwskin::morphsOf(characters[c]))
+			for (u32 p = 0; p < weights->parts().size(); ++p)
+				for (u32 t = 0; t < weights->parts()[p].Targets.size(); ++t)
+					weights->set(p, t, weight);
+}
 
 // How long one measured run may take (seconds).
 const double RunSeconds = 900;
@@ -141,7 +178,7 @@ CrowdLayout layoutFor(u32 characters)
 // One measured run in this process; prints one result line for the parent,
 // or, when the run is not complete, a message and exit code 1.
 int runOne(SkinningMode mode, char lighting, const char* crowd, const char* shadows, const char* lod,
-	u32 characters, u32 warmup, u32 frames, const std::string& png, const std::string& animation,
+	const MorphState& morphs, u32 characters, u32 warmup, u32 frames, const std::string& png, const std::string& animation,
 	const std::vector<std::string>& models)
 {
 	RunOptions options;
@@ -150,6 +187,7 @@ int runOne(SkinningMode mode, char lighting, const char* crowd, const char* shad
 	options.OutOfStep = strcmp(crowd, Crowds[1].Name) == 0;
 	options.Shadows = strcmp(shadows, OffAndOn[1].Name) == 0;
 	options.LevelsOfDetail = strcmp(lod, OffAndOn[1].Name) == 0;
+	options.Morphs = morphs.Added;
 	options.Models = models;
 	options.Animation = animation;
 	options = askingFor(mode, options);
@@ -164,6 +202,8 @@ int runOne(SkinningMode mode, char lighting, const char* crowd, const char* shad
 	if (!demo.buildScene(layout))
 		return 1;
 	scene::ISceneManager* smgr = device->getSceneManager();
+	if (!std::isnan(morphs.HeldWeight))
+		holdMorphs(smgr, morphs.HeldWeight);
 	holdCameraOverCrowd(smgr->getActiveCamera(), layout, demo.framing());
 
 	// A window closed early (device->run() false) ends the loop before all
@@ -237,11 +277,12 @@ std::string endingOf(const ChildResult& child)
 // Runs one measurement in a fresh process of this program. A run that fails
 // says why on the console.
 Result measure(SkinningMode mode, const Lighting& lighting, const Crowd& crowd, const Switch& shadows,
-	const Switch& lod, u32 characters, u32 warmup, u32 frames, const std::string& png, const std::string& animation,
-	const std::vector<std::string>& models)
+	const Switch& lod, const MorphState& morphs, u32 characters, u32 warmup, u32 frames, const std::string& png,
+	const std::string& animation, const std::vector<std::string>& models)
 {
 	std::vector<std::string> arguments = { thisProgram(), "--run", modeName(mode),
-		std::string(1, lighting.LightingKey), crowd.Name, shadows.Name, lod.Name, std::to_string(characters), std::to_string(warmup),
+		std::string(1, lighting.LightingKey), crowd.Name, shadows.Name, lod.Name, morphs.Name,
+		std::to_string(characters), std::to_string(warmup),
 		std::to_string(frames), png, animation };
 	arguments.insert(arguments.end(), models.begin(), models.end());
 	const ChildResult child = runChild(arguments, RunSeconds);
@@ -278,6 +319,7 @@ struct Configuration
 	const Crowd* Steps;
 	const Switch* Shadows;
 	const Switch* Detail;
+	const MorphState* Morphs;
 	std::vector<Result> Results;
 };
 
@@ -348,7 +390,7 @@ bool addPosingRows(const std::string& model, const std::vector<u32>& sizes, u32 
 			const posing::Timing& t = bySize[s][size_t(way)];
 			printf("%-19s %10u %9.3f %8.3f-%-8.3f %8.1f\n", posing::WayNames[way], sizes[s], t.Ms, t.Fastest,
 				t.Slowest, t.Poses);
-			fprintf(csv, "posing,none,off,%s,off,off,%u,%u,%.4f,,,,,,,,%.4f,%.1f\n", posing::WayNames[way], sizes[s],
+			fprintf(csv, "posing,none,off,%s,off,off,played,%u,%u,%.4f,,,,,,,,%.4f,%.1f\n", posing::WayNames[way], sizes[s],
 				frames, t.Ms * frames / 1000, t.Ms, t.Poses);
 		}
 	return true;
@@ -361,19 +403,19 @@ int main(int argc, char** argv)
 	const int probed = hwskin::runProbeIfAsked(argc, argv);
 	if (probed >= 0)
 		return probed;
-	// --run MODE LIGHTING CROWD SHADOWS LOD CHARACTERS WARMUP FRAMES PNG
-	// ANIMATION [MODEL...]: the models, if any, follow the run's settings.
+	// --run MODE LIGHTING CROWD SHADOWS LOD MORPHS CHARACTERS WARMUP FRAMES
+	// PNG ANIMATION [MODEL...]: the models, if any, follow the run's settings.
 	SkinningMode runMode;
-	if (argc >= 12 && strcmp(argv[1], "--run") == 0 && modeNamed(argv[2], runMode) && atoi(argv[9]) > 0)
+	if (argc >= 13 && strcmp(argv[1], "--run") == 0 && modeNamed(argv[2], runMode) && atoi(argv[10]) > 0)
 	{
 		// The renderer's heap reaches its peak (up to 134 MB at 672
 		// characters) at a frame its threads' timing picks, warm-up or
 		// counted: faulted in now, that growth costs no frame its pages.
 		// Faulting in costs time too (0.7 s for 192 MB here): as much as
 		// the crowd needs.
-		hwskin::faultHeapIn(std::size_t(atoi(argv[7])) * (256 << 10));
-		return runOne(runMode, argv[3][0], argv[4], argv[5], argv[6], u32(atoi(argv[7])), u32(atoi(argv[8])),
-			u32(atoi(argv[9])), argv[10], argv[11], std::vector<std::string>(argv + 12, argv + argc));
+		hwskin::faultHeapIn(std::size_t(atoi(argv[8])) * (256 << 10));
+		return runOne(runMode, argv[3][0], argv[4], argv[5], argv[6], *morphStateNamed(argv[7]), u32(atoi(argv[8])),
+			u32(atoi(argv[9])), u32(atoi(argv[10])), argv[11], argv[12], std::vector<std::string>(argv + 13, argv + argc));
 	}
 
 	u32 frames = 60, warmup = 10, repeat = 3;
@@ -382,6 +424,7 @@ int main(int argc, char** argv)
 	std::vector<std::string> models;
 	std::string animation;
 	u32 crowds = 1, shadowings = 1, lods = 1;
+	std::vector<const MorphState*> morphStates = { &Played };
 	bool dualQuaternion = false, posingToo = false;
 	int i = 1;
 	for (; i < argc; ++i)
@@ -397,6 +440,8 @@ int main(int argc, char** argv)
 			lods = 2;
 		else if (strcmp(argv[i], "--posing") == 0)
 			posingToo = true;
+		else if (strcmp(argv[i], "--morphs") == 0)
+			morphStates = { &MorphStates[0], &MorphStates[1], &MorphStates[2] };
 		else if (hasValue && strcmp(argv[i], "--frames") == 0)
 			frames = u32(atoi(argv[++i]));
 		else if (hasValue && strcmp(argv[i], "--warmup") == 0)
@@ -417,7 +462,8 @@ int main(int argc, char** argv)
 	if (i != argc || frames == 0 || repeat == 0 || sizes.empty())
 	{
 		fprintf(stderr, "usage: %s [--frames N] [--warmup N] [--repeat N] [--sizes 42,168,672] [--out DIR]"
-			" [--out-of-step] [--dual-quaternion] [--shadows] [--lod] [--posing] [--model FILE] [--animation NAME]\n",
+			" [--out-of-step] [--dual-quaternion] [--shadows] [--lod] [--posing] [--morphs] [--model FILE]"
+			" [--animation NAME]\n",
 			argv[0]);
 		return 2;
 	}
@@ -440,10 +486,12 @@ int main(int argc, char** argv)
 			for (u32 crowd = 0; crowd < crowds; ++crowd)
 				for (u32 shadowing = 0; shadowing < shadowings; ++shadowing)
 					for (u32 lod = 0; lod < lods; ++lod)
-						for (SkinningMode mode : SkinningModes)
-							if (dualQuaternion || mode != SkinningMode::HardwareDualQuaternion)
-								configurations.push_back({ size, layoutFor(size).Columns * layoutFor(size).Rows, mode,
-									&lighting, &Crowds[crowd], &OffAndOn[shadowing], &OffAndOn[lod], {} });
+						for (const MorphState* morphs : morphStates)
+							for (SkinningMode mode : SkinningModes)
+								if (dualQuaternion || mode != SkinningMode::HardwareDualQuaternion)
+									configurations.push_back({ size, layoutFor(size).Columns * layoutFor(size).Rows,
+										mode, &lighting, &Crowds[crowd], &OffAndOn[shadowing], &OffAndOn[lod], morphs,
+										{} });
 
 	// Rounds over all configurations, so that a slow spell of the machine
 	// falls on every mode alike; the table shows each one's median.
@@ -455,20 +503,21 @@ int main(int argc, char** argv)
 		{
 			const char* name = modeName(c.Skinning);
 			fprintf(stderr, "[%u/%u] round %u: %s skinning, lighting %s, %u characters %s, shadows %s, levels of "
-				"detail %s, %u + %u frames...\n", ++run, runs, round, name, c.Light->Name, c.Characters, c.Steps->Name,
-				c.Shadows->Name, c.Detail->Name, warmup, frames);
+				"detail %s, morphs %s, %u + %u frames...\n", ++run, runs, round, name, c.Light->Name, c.Characters,
+				c.Steps->Name, c.Shadows->Name, c.Detail->Name, c.Morphs->Name, warmup, frames);
 			const std::string png = out + "/" + name + "-" + c.Light->Name + "-" + std::to_string(c.Characters)
 				+ (c.Steps->OutOfStep ? "-out-of-step" : "") + (c.Shadows->On ? "-shadows" : "")
-				+ (c.Detail->On ? "-lod" : "") + ".png";
-			c.Results.push_back(measure(c.Skinning, *c.Light, *c.Steps, *c.Shadows, *c.Detail, c.Size, warmup, frames,
-				png, animation, models));
+				+ (c.Detail->On ? "-lod" : "") + (c.Morphs != &Played ? std::string("-morphs-") + c.Morphs->Name : "")
+				+ ".png";
+			c.Results.push_back(measure(c.Skinning, *c.Light, *c.Steps, *c.Shadows, *c.Detail, *c.Morphs, c.Size,
+				warmup, frames, png, animation, models));
 		}
 	}
 
-	fprintf(csv, "mode,drawn,lighting,crowd,shadows,lod,characters,frames,seconds,fps,fps_min,fps_max,cpu_ms_per_frame,"
+	fprintf(csv, "mode,drawn,lighting,crowd,shadows,lod,morphs,characters,frames,seconds,fps,fps_min,fps_max,cpu_ms_per_frame,"
 		"minor_faults_per_frame,system_share,ratio_to_none,pose_ms_per_frame,poses_per_frame\n");
-	printf("%-11s %-8s %-11s %-7s %-4s %10s %6s %8s %8s %15s %9s %9s %5s %8s\n", "mode", "lighting", "crowd",
-		"shadows", "lod", "characters", "frames", "seconds", "fps", "fps min-max", "cpu ms/f", "faults/f", "sys", "vs none");
+	printf("%-11s %-8s %-11s %-7s %-4s %-6s %10s %6s %8s %8s %15s %9s %9s %5s %8s\n", "mode", "lighting", "crowd",
+		"shadows", "lod", "morphs", "characters", "frames", "seconds", "fps", "fps min-max", "cpu ms/f", "faults/f", "sys", "vs none");
 	bool allOk = true;
 	std::string warnings;
 	for (size_t c = 0; c < configurations.size(); ++c)
@@ -489,20 +538,20 @@ int main(int argc, char** argv)
 		const double system = r.CpuSeconds > 0 ? r.SystemSeconds / r.CpuSeconds : 0;
 		allOk = allOk && r.Ok && asked;
 		const std::string note = !r.Ok ? "  (failed)" : asked ? "" : "  (drawn by " + summary.Drawn + ")";
-		printf("%-11s %-8s %-11s %-7s %-4s %10u %6u %8.2f %8.2f %7.2f-%-7.2f %9.2f %9.0f %4.0f%% %8.2f%s\n", name,
-			configuration.Light->Name, configuration.Steps->Name, configuration.Shadows->Name,
-			configuration.Detail->Name, configuration.Characters, frames, r.Seconds, fps, slowest, fastest, cpuMs, faults, 100 * system, ratio,
+		printf("%-11s %-8s %-11s %-7s %-4s %-6s %10u %6u %8.2f %8.2f %7.2f-%-7.2f %9.2f %9.0f %4.0f%% %8.2f%s\n",
+			name, configuration.Light->Name, configuration.Steps->Name, configuration.Shadows->Name,
+			configuration.Detail->Name, configuration.Morphs->Name, configuration.Characters, frames, r.Seconds, fps, slowest, fastest, cpuMs, faults, 100 * system, ratio,
 			note.c_str());
-		fprintf(csv, "%s,%s,%s,%s,%s,%s,%u,%u,%.4f,%.3f,%.3f,%.3f,%.3f,%.1f,%.4f,%.4f,,\n", name,
+		fprintf(csv, "%s,%s,%s,%s,%s,%s,%s,%u,%u,%.4f,%.3f,%.3f,%.3f,%.3f,%.1f,%.4f,%.4f,,\n", name,
 			summary.Drawn.c_str(), configuration.Light->Name, configuration.Steps->Name, configuration.Shadows->Name,
-			configuration.Detail->Name, configuration.Characters, frames, r.Seconds, fps, slowest, fastest, cpuMs, faults, system, ratio);
+			configuration.Detail->Name, configuration.Morphs->Name, configuration.Characters, frames, r.Seconds, fps, slowest, fastest, cpuMs, faults, system, ratio);
 		if (r.Ok && summary.Slowest > (1 + SteadySpread) * summary.Fastest)
 		{
-			char line[256];
+			char line[320];
 			snprintf(line, sizeof line, "Warning: the rounds of %s, lighting %s, %u characters %s, shadows %s, levels of "
-				"detail %s differ by %.0f%% (%.2f to %.2f fps), more than %.0f%%: they were not measured in one steady "
-				"state.\n", name, configuration.Light->Name, configuration.Characters, configuration.Steps->Name,
-				configuration.Shadows->Name, configuration.Detail->Name,
+				"detail %s, morphs %s differ by %.0f%% (%.2f to %.2f fps), more than %.0f%%: they were not measured in one "
+				"steady state.\n", name, configuration.Light->Name, configuration.Characters, configuration.Steps->Name,
+				configuration.Shadows->Name, configuration.Detail->Name, configuration.Morphs->Name,
 				100 * (summary.Slowest / summary.Fastest - 1), slowest, fastest, 100 * SteadySpread);
 			warnings += line;
 		}

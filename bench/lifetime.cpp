@@ -14,8 +14,9 @@
 //                                MINUTES (default 10), sampled every 10 s
 //
 //   --engine          the engine's skinning instead of the vertex program
-//   --model FILE      the character (default dwarf.x); given more than once,
-//                     the soak's cast, a column each in turn
+//   --model FILE      the character (default dwarf.x; a glTF character's
+//                     morph targets play); given more than once, the soak's
+//                     cast, a column each in turn
 //   --every SECONDS   the soak's sampling interval
 //   --acting          the soak's crowd acts as the demo's --acting crowd
 //                     (the acting dwarf when no model is given), and every
@@ -37,8 +38,10 @@
 #include "Demo.h"
 #include "SkinningMode.h"
 #include <hwskin/ClipPlayer.h>
+#include <hwskin/GltfLoader.h>
 #include <hwskin/Heap.h>
 #include <hwskin/MemoryUse.h>
+#include <hwskin/Morphing.h>
 #include <hwskin/Skinning.h>
 
 #include <chrono>
@@ -199,6 +202,9 @@ public:
 		Device->getLogger()->setLogLevel(ELL_ERROR);
 		Skinning = hwskin::createSkinning(Device);
 		scene::ISceneManager* smgr = Device->getSceneManager();
+		// A glTF character's morph targets play, on every clone.
+		hwskin::registerGltfLoader(smgr, "", hwskin::GltfReport(), hwskin::GltfClips(), hwskin::GltfImages(),
+			[this](const std::string&, const hwskin::MorphList& morphs) { Morphs = morphs; });
 		smgr->addCameraSceneNode(0, core::vector3df(0, 600, -700), core::vector3df(0, 0, 200));
 		smgr->addLightSceneNode(0, core::vector3df(0, 400, -200), video::SColorf(1, 1, 1), 2000);
 	}
@@ -225,6 +231,7 @@ public:
 			return false;
 		}
 		Node = smgr->addAnimatedMeshSceneNode(mesh);
+		hwskin::addMorphs(Node, Morphs);
 		if (Chosen.Engine)
 			return true;
 		const hwskin::AttachResult attached = Skinning->attach(Node);
@@ -269,6 +276,7 @@ private:
 	const Settings& Chosen;
 	IrrlichtDevice* Device;
 	hwskin::Skinning* Skinning;
+	hwskin::MorphList Morphs; // of the model loaded last
 	scene::IAnimatedMeshSceneNode* Node;
 };
 

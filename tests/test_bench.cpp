@@ -24,7 +24,7 @@
 
 namespace
 {
-const char* const Header = "mode,drawn,lighting,crowd,shadows,lod,characters,frames,seconds,fps,fps_min,fps_max,cpu_ms_per_frame,"
+const char* const Header = "mode,drawn,lighting,crowd,shadows,lod,morphs,characters,frames,seconds,fps,fps_min,fps_max,cpu_ms_per_frame,"
 	"minor_faults_per_frame,system_share,ratio_to_none,pose_ms_per_frame,poses_per_frame";
 
 // A quick run of the benchmark (42 characters, 3 frames, once) into a
@@ -71,6 +71,7 @@ protected:
 		const char* Crowd;
 		const char* Shadows;
 		const char* Lod = "off";
+		const char* Morphs = "played";
 	};
 	void expectRunsInOrder(const std::vector<const char*>& modes, const std::vector<Group>& crowds)
 	{
@@ -87,6 +88,7 @@ protected:
 			EXPECT_EQ(crowds[group % crowds.size()].Crowd, cell(r, "crowd"));
 			EXPECT_EQ(crowds[group % crowds.size()].Shadows, cell(r, "shadows"));
 			EXPECT_EQ(crowds[group % crowds.size()].Lod, cell(r, "lod"));
+			EXPECT_EQ(crowds[group % crowds.size()].Morphs, cell(r, "morphs"));
 			EXPECT_EQ(characters, cell(r, "characters"));
 			EXPECT_EQ("3", cell(r, "frames"));
 			// With the heap kept, a frame may fault in nothing and take no
@@ -102,10 +104,11 @@ protected:
 			{
 				EXPECT_EQ("1.0000", cell(r, "ratio_to_none")) << "the unskinned run is its own measure";
 			}
-			// The table's row begins with the mode, its lighting, crowd, shadows
-			// and levels of detail.
+			// The table's row begins with the mode, its lighting, crowd, shadows,
+			// levels of detail and morphs.
 			EXPECT_TRUE(std::regex_search(table, std::regex("\n" + mode + " +" + cell(r, "lighting") + " +"
-				+ cell(r, "crowd") + " +" + cell(r, "shadows") + " +" + cell(r, "lod") + " +" + characters + " +3 ")))
+				+ cell(r, "crowd") + " +" + cell(r, "shadows") + " +" + cell(r, "lod") + " +" + cell(r, "morphs") + " +"
+				+ characters + " +3 ")))
 				<< table;
 		}
 		EXPECT_EQ(std::string::npos, table.find("(drawn by")) << table;
@@ -258,6 +261,36 @@ TEST_F(Benchmark, LevelsOfDetailAddTheirOwnRowsAndScreenshots)
 		EXPECT_LT(differingFraction(full, levelled, 24), 0.02 * fractionNotColour(full, ClearColour, 8));
 		full->drop();
 		levelled->drop();
+	}
+}
+
+// With --morphs, each group of runs comes three times: the characters'
+// morph targets left out, held at 0 and held at 1. Held at 1, Blender's face
+// smiles and blinks alike when the vertex program morphs it and when the
+// CPU does; held at 0, it is the face without targets.
+TEST_F(Benchmark, MorphsAddTheirOwnRowsAndScreenshots)
+{
+	EXPECT_EQ(0, run("--morphs --model " + (blenderFolder() / "face.glb").string())) << table;
+	expectRunsInOrder({ "hardware", "engine", "none" },
+		{ { "in-step", "off", "off", "off" }, { "in-step", "off", "off", "zero" }, { "in-step", "off", "off", "all" } });
+
+	for (const char* lighting : { "off", "on" })
+	{
+		SCOPED_TRACE(lighting);
+		const std::string prefix = out + "/hardware-" + lighting + "-42-morphs-";
+		irr::video::IImage* all = loadImage(prefix + "all.png");
+		irr::video::IImage* zero = loadImage(prefix + "zero.png");
+		irr::video::IImage* off = loadImage(prefix + "off.png");
+		irr::video::IImage* engine = loadImage(out + "/engine-" + lighting + "-42-morphs-all.png");
+		ASSERT_TRUE(all && zero && off && engine);
+		EXPECT_GT(fractionNotColour(engine, ClearColour, 8), 0.02) << "the crowd is in view";
+		// The whole crowd in view: its faces are small, the jaw's move a few
+		// pixels each.
+		EXPECT_LT(differingFraction(all, engine, 8), 0.0002) << "the vertex program morphs as the CPU does";
+		EXPECT_GT(differingFraction(all, zero, 8), 0.0005) << "the targets change the faces";
+		EXPECT_LT(differingFraction(zero, off, 8), 0.0002) << "targets at 0 leave the faces as they are";
+		for (irr::video::IImage* image : { all, zero, off, engine })
+			image->drop();
 	}
 }
 

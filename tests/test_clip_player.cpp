@@ -12,6 +12,7 @@
 #include "support/DemoProcess.h"
 #include "SkinningReference.h"
 #include "support/HandPoses.h"
+#include "support/Picking.h"
 #include "support/Pictures.h"
 #include "support/TemporaryDirectory.h"
 
@@ -419,10 +420,7 @@ DrawnWalker drawWalker(Skin skin, const std::function<void(hwskin::ClipPlayer*)>
 		if (hardware)
 		{
 			scene::ITriangleSelector* selector = skinning->createTriangleSelector(node);
-			drawn.Triangles.resize(size_t(selector->getTriangleCount()));
-			s32 count = 0;
-			selector->getTriangles(drawn.Triangles.data(), s32(drawn.Triangles.size()), count);
-			drawn.Triangles.resize(size_t(count));
+			drawn.Triangles = selectedTriangles(selector);
 			selector->drop();
 		}
 		else
@@ -433,22 +431,6 @@ DrawnWalker drawWalker(Skin skin, const std::function<void(hwskin::ClipPlayer*)>
 	device->run();
 	device->drop();
 	return drawn;
-}
-
-// The farthest any triangle of `a` is from the nearest of `b`, by its
-// farthest corner: the two sets need not be in the same order.
-f32 farthestApart(const std::vector<core::triangle3df>& a, const std::vector<core::triangle3df>& b)
-{
-	f32 farthest = 0;
-	for (const core::triangle3df& t : a)
-	{
-		f32 nearest = 1e30f;
-		for (const core::triangle3df& u : b)
-			nearest = std::min(nearest, std::max({ t.pointA.getDistanceFrom(u.pointA),
-											t.pointB.getDistanceFrom(u.pointB), t.pointC.getDistanceFrom(u.pointC) }));
-		farthest = std::max(farthest, nearest);
-	}
-	return farthest;
 }
 } // namespace
 

@@ -51,6 +51,7 @@ bool sanitized()
 struct CycleCase : NamedCase
 {
 	const char* Arguments;
+	bool Face = false; // of Blender's face, which morphs
 };
 
 class Cycles : public ::testing::TestWithParam<CycleCase>
@@ -66,7 +67,9 @@ TEST_P(Cycles, KeepNoMemoryAndBuildNoProgramAgain)
 {
 	if (sanitized())
 		GTEST_SKIP() << "the sanitizer's allocator keeps what is freed";
-	const Ended run = runIn(buildDirectory(), "hwskinlife", GetParam().Arguments);
+	const CycleCase& c = GetParam();
+	const Ended run = runIn(buildDirectory(), "hwskinlife", std::string(c.Arguments)
+		+ (c.Face ? " --model " + (blenderFolder() / "face.glb").string() : ""));
 	ASSERT_EQ(0, run.ExitCode) << run.Output;
 	Growth growth;
 	ASSERT_TRUE(readGrowth(run.Output, growth)) << run.Output;
@@ -80,7 +83,10 @@ TEST_P(Cycles, KeepNoMemoryAndBuildNoProgramAgain)
 INSTANTIATE_TEST_SUITE_P(Lifetime, Cycles, ::testing::Values(
 	CycleCase{ { "CharactersComeAndGoUnderHardwareSkinning" }, "spawn 60" },
 	CycleCase{ { "CharactersComeAndGoUnderTheEngine" }, "spawn 60 --engine" },
-	CycleCase{ { "ModelsAreForgottenAndLoadedAgain" }, "models 100" }),
+	CycleCase{ { "ModelsAreForgottenAndLoadedAgain" }, "models 100" },
+	CycleCase{ { "MorphingCharactersComeAndGoUnderHardwareSkinning" }, "spawn 60", true },
+	CycleCase{ { "MorphingCharactersComeAndGoUnderTheEngine" }, "spawn 60 --engine", true },
+	CycleCase{ { "MorphingModelsAreForgottenAndLoadedAgain" }, "models 100", true }),
 	caseName<CycleCase>);
 
 // The demo's cast out of step, acting, its characters fading into another

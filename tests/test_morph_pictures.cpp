@@ -10,6 +10,7 @@
 #include <hwskin/HWSkinCB.h>
 #include "support/Cases.h"
 #include "support/DemoProcess.h"
+#include "support/Picking.h"
 #include "support/Pictures.h"
 #include "support/TemporaryDirectory.h"
 
@@ -199,3 +200,87 @@ INSTANTIATE_TEST_SUITE_P(Modes, MorphPictures, ::testing::Values(
 	FaceCase{ { "EngineSmiling" }, '2', 0.5f },
 	FaceCase{ { "UnskinnedStartingToSmile" }, '3', 0.25f },
 	FaceCase{ { "UnskinnedSmiling" }, '3', 0.5f }), caseName<FaceCase>);
+
+namespace
+{
+// The crowd of faces, each character holding weights of its own: Smile on
+// every other one, Blink on every other pair (none: every weight 0).
+video::IImage* crowdOfFaces(char skinningKey, bool ownWeights)
+{
+	const RunOptions options{ '2', skinningKey, '1', true, { (blenderFolder() / "face.glb").string() } };
+	unsigned glError = 0;
+	video::IImage* crowd = renderCrowd(options, &glError, "", [&](IrrlichtDevice* device) {
+		core::array<scene::ISceneNode*> characters;
+		device->getSceneManager()->getSceneNodesFromType(scene::ESNT_ANIMATED_MESH, characters);
+		for (u32 c = 0; c < characters.size(); ++c)
+		{
+			hwskin::MorphWeights* weights = hwskin::morphsOf(characters[c]);
+			ASSERT_TRUE(weights);
+			weights->set("Smile", ownWeights ? f32(c % 2) : 0.f);
+			weights->set("Blink", ownWeights ? f32(c / 2 % 2) : 0.f);
+		}
+	});
+	EXPECT_EQ(0u, glError);
+	return crowd;
+}
+
+// The face's triangles as picking sees them, drawn by `skinningKey`'s mode
+// at 0.5 s into Talk with every target held at `weight`.
+std::vector<core::triangle3df> pickedFace(char skinningKey, f32 weight)
+{
+	const RunOptions options{ '2', skinningKey, '2', false, { (blenderFolder() / "face.glb").string() } };
+	std::vector<core::triangle3df> triangles;
+	video::IImage* drawn = renderLoneFigure(options, 0.5f * 25, nullptr, [&](IrrlichtDevice* device, const Framing&) {
+		auto* character = static_cast<scene::IAnimatedMeshSceneNode*>(
+			device->getSceneManager()->getSceneNodeFromType(scene::ESNT_ANIMATED_MESH));
+		hwskin::MorphWeights* weights = hwskin::morphsOf(character);
+		ASSERT_TRUE(weights);
+		weights->set("Smile", weight);
+		weights->set("Blink", weight);
+		hwskin::updateMorphs(character);
+		scene::ITriangleSelector* selector = HWSkinCB::instance()->createTriangleSelector(character);
+		triangles = selectedTriangles(selector);
+		selector->drop();
+	});
+	if (drawn)
+		drawn->drop();
+	return triangles;
+}
+} // namespace
+
+// Every character of the crowd (clones of the first) keeps its own weights
+// when the vertex program morphs it, as when the CPU does.
+TEST(MorphingCrowd, EachCharacterKeepsItsOwnWeights)
+{
+	video::IImage* hardware = crowdOfFaces('1', true);
+	if (!hardware)
+		GTEST_SKIP() << "no OpenGL display";
+	video::IImage* engine = crowdOfFaces('2', true);
+	video::IImage* unmorphed = crowdOfFaces('1', false);
+	ASSERT_TRUE(engine && unmorphed);
+	keepPicture(hardware, "morphing-crowd-hardware");
+	keepPicture(engine, "morphing-crowd-engine");
+	keepPicture(unmorphed, "morphing-crowd-unmorphed");
+	EXPECT_GT(fractionNotColour(engine, ClearColour, 8), 0.05) << "the crowd is in view";
+	EXPECT_LT(differingFraction(hardware, engine, Tolerance), 0.001) << "the vertex program against the CPU";
+	EXPECT_GT(differingFraction(unmorphed, engine, Tolerance), 0.003) << "the weights change the faces";
+	for (video::IImage* image : { hardware, engine, unmorphed })
+		image->drop();
+}
+
+// Picking sees the face morphed and skinned as it is drawn: the vertex
+// program's copy posed on the CPU is morphed as the engine's own mesh is.
+TEST(MorphingCrowd, PickingSeesTheMorphedFace)
+{
+	const std::vector<core::triangle3df> hardware = pickedFace('1', 1), engine = pickedFace('2', 1);
+	if (engine.empty())
+		GTEST_SKIP() << "no OpenGL display";
+	const std::vector<core::triangle3df> unmorphed = pickedFace('2', 0);
+	ASSERT_EQ(engine.size(), hardware.size());
+	core::aabbox3df box(engine[0].pointA);
+	for (const core::triangle3df& t : engine)
+		box.addInternalPoint(t.pointA);
+	const f32 size = box.getExtent().getLength();
+	EXPECT_LT(farthestApart(hardware, engine), 1e-4f * size);
+	EXPECT_GT(farthestApart(unmorphed, engine), 1e-2f * size) << "the targets move the face";
+}

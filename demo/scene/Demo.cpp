@@ -157,7 +157,8 @@ scene::IAnimatedMeshSceneNode* addCharacter(IrrlichtDevice* device, const RunOpt
 
 	scene::IAnimatedMeshSceneNode* node = device->getSceneManager()->addAnimatedMeshSceneNode(mesh);
 	// Before anything else: the node gets a mesh of its own.
-	hwskin::addMorphs(node, morphs);
+	if (options.Morphs)
+		hwskin::addMorphs(node, morphs);
 	const hwskin::Clip* named = hwskin::findClip(clips, options.Animation);
 	hwskin::playClip(node, named ? *named : clips.front());
 	node->setScale(core::vector3df(scale, scale, scale));

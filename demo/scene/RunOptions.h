@@ -26,4 +26,5 @@ struct RunOptions
 	// Each column does something else with the model's clips (see Acting.h);
 	// without a model, the acting dwarf is the crowd.
 	bool Acting = false;
+	bool Morphs = true; // the characters morph as their model's targets and animation say
 };

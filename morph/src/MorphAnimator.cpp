@@ -5,6 +5,7 @@
 
 #include <hwskin/Morphing.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace irr;
@@ -57,7 +58,11 @@ void MorphAnimator::makeOwnCopy(scene::ISceneManager* smgr)
 		for (const std::vector<MorphDelta>& deltas : part.Deltas)
 			for (const MorphDelta& delta : deltas)
 				if (movedAt.emplace(std::make_pair(delta.Buffer, delta.Vertex), MovedVertices.size()).second)
+				{
 					MovedVertices.push_back({ delta.Buffer, delta.Vertex, {} });
+					if (std::find(MovedBuffers.begin(), MovedBuffers.end(), delta.Buffer) == MovedBuffers.end())
+						MovedBuffers.push_back(delta.Buffer);
+				}
 	const core::array<scene::ISkinnedMesh::SJoint*>& joints = Own->getAllJoints();
 	for (u32 j = 0; j < joints.size(); ++j)
 		for (u32 w = 0; w < joints[j]->Weights.size(); ++w)
@@ -95,6 +100,7 @@ void MorphAnimator::morphInProgram(bool inProgram)
 	Own->drop();
 	Own = 0;
 	MovedVertices.clear();
+	MovedBuffers.clear();
 	Applied.clear();
 }
 
@@ -127,8 +133,9 @@ void MorphAnimator::apply(const std::vector<std::vector<f32>>& weights)
 		for (scene::ISkinnedMesh::SWeight* pull : moved.Pulls)
 			setRestPlace(*pull, buffer->getPosition(moved.Vertex), buffer->getNormal(moved.Vertex));
 	}
-	for (u32 b = 0; b < Own->getMeshBufferCount(); ++b)
-		Own->getMeshBuffer(b)->setDirty(scene::EBT_VERTEX);
+	for (u32 b : MovedBuffers)
+		if (b < Own->getMeshBufferCount())
+			Own->getMeshBuffer(b)->setDirty(scene::EBT_VERTEX);
 	// The engine skins a mesh again only for another frame: this forgets
 	// the one it skinned last.
 	Own->animateMesh(-1, 1);

@@ -63,5 +63,6 @@ private:
 		std::vector<irr::scene::ISkinnedMesh::SWeight*> Pulls;
 	};
 	std::vector<Moved> MovedVertices;
+	std::vector<irr::u32> MovedBuffers; // those some target moves
 };
 } // namespace hwskin

@@ -3,6 +3,8 @@
 #include "PaletteChunks.h"
 #include "SkinnedModel.h"
 
+#include <hwskin/Morphing.h>
+
 using namespace irr;
 
 namespace hwskin
@@ -102,7 +104,9 @@ const scene::IMesh* PosedCopy::poseOf(scene::IAnimatedMeshSceneNode* node)
 		readBones(node);
 	else
 		readFrame(node->getFrameNr());
-	if (Poses > 0 && Skinned == Matrices)
+	const MorphWeights* weights = morphsOf(node);
+	const bool morphed = weights && morph(*weights);
+	if (Poses > 0 && Skinned == Matrices && !morphed)
 		return Copy;
 	Skinned = Matrices;
 	if (DualQuaternions)
@@ -111,6 +115,46 @@ const scene::IMesh* PosedCopy::poseOf(scene::IAnimatedMeshSceneNode* node)
 	skin();
 	++Poses;
 	return Copy;
+}
+
+// The rest places moved by the weights' targets, as the vertex program
+// moves them (the model is one chunk: its vertices keep their numbers).
+// False when the weights are those of the last morph.
+bool PosedCopy::morph(const MorphWeights& weights)
+{
+	const std::vector<std::vector<f32>>& now = weights.current();
+	if (now == MorphedBy)
+		return false;
+	if (Unmorphed.empty())
+		for (const std::vector<Vertex>& buffer : Vertices)
+		{
+			Unmorphed.emplace_back();
+			for (const Vertex& vertex : buffer)
+				Unmorphed.back().emplace_back(vertex.Position, vertex.Normal);
+		}
+	for (u32 b = 0; b < Vertices.size(); ++b)
+		for (u32 v = 0; v < Vertices[b].size(); ++v)
+		{
+			Vertices[b][v].Position = Unmorphed[b][v].first;
+			Vertices[b][v].Normal = Unmorphed[b][v].second;
+		}
+	const MorphList& parts = weights.parts();
+	std::vector<std::pair<u32, u32>> moved;
+	for (u32 p = 0; p < parts.size() && p < now.size(); ++p)
+		for (u32 t = 0; t < parts[p].Deltas.size() && t < now[p].size(); ++t)
+			if (now[p][t] != 0.f)
+				for (const MorphDelta& delta : parts[p].Deltas[t])
+					if (delta.Buffer < Vertices.size() && delta.Vertex < Vertices[delta.Buffer].size())
+					{
+						Vertex& vertex = Vertices[delta.Buffer][delta.Vertex];
+						vertex.Position += delta.Position * now[p][t];
+						vertex.Normal += delta.Normal * now[p][t];
+						moved.emplace_back(delta.Buffer, delta.Vertex);
+					}
+	for (const std::pair<u32, u32>& at : moved)
+		Vertices[at.first][at.second].Normal.normalize();
+	MorphedBy = now;
+	return true;
 }
 
 void PosedCopy::readFrame(f32 frame)

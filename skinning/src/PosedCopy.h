@@ -11,6 +11,7 @@
 
 namespace hwskin
 {
+class MorphWeights;
 class SkinnedModel;
 
 class PosedCopy
@@ -22,7 +23,8 @@ public:
 	PosedCopy(const PosedCopy&) = delete;
 	PosedCopy& operator=(const PosedCopy&) = delete;
 
-	// The copy posed as `node` is drawn by the vertex program: each vertex by
+	// The copy posed as `node` is drawn by the vertex program: each vertex
+	// morphed by the node's weights (where the program morphs it), then by
 	// its (up to four) joints, blended as the model's program blends them.
 	// The joints are the node's bones where something poses them (see
 	// posedByItsBones), else the model's animation at the node's frame, to
@@ -38,6 +40,7 @@ public:
 private:
 	void readFrame(irr::f32 frame);
 	void readBones(irr::scene::IAnimatedMeshSceneNode* node);
+	bool morph(const MorphWeights& weights);
 	void skin();
 
 	struct Vertex
@@ -50,7 +53,11 @@ private:
 
 	irr::scene::ISkinnedMesh* Mesh; // held
 	bool DualQuaternions;
-	std::vector<std::vector<Vertex>> Vertices; // by buffer
+	std::vector<std::vector<Vertex>> Vertices; // by buffer; at rest, morphed
+	// The rest places before any morph, kept from the first; the weights
+	// the rest places are morphed by.
+	std::vector<std::vector<std::pair<irr::core::vector3df, irr::core::vector3df>>> Unmorphed;
+	std::vector<std::vector<irr::f32>> MorphedBy;
 	irr::scene::SMeshBuffer* SpareIn; // the buffer with a spare vertex, or null
 	irr::scene::SMesh* Copy;
 	std::vector<int> Parents;          // by joint; -1 for a root
