@@ -122,6 +122,7 @@ Skinning* createSkinning(IrrlichtDevice* device, const SkinningOptions& options)
 void Skinning::moveTo(IrrlichtDevice* device)
 {
 	Models.clear();
+	MorphsInProgram.clear();
 	forgetRegisters();
 	Device = device;
 }
@@ -551,16 +552,26 @@ const c8* Skinning::setMorphs(video::IMaterialRendererServices* services, const 
 		BoundMorphs = &morphs;
 	}
 	const MorphStamps::Draw* draw = Stamps->drawOf(DrawnChunk);
-	const s32 count = s32(draw ? morphs.activeBlocks(draw->Weights->current(), draw->Buffer, ActiveMorphs) : 0);
-	const s32 unit = s32(ProgramMorphs::TextureUnit);
-	if (!services->setVertexShaderConstant("MorphMoves", &unit, 1))
+	if (!draw || morphs.activeBlocks(draw->Weights->current(), draw->Buffer, ActiveMorphs) == 0)
+		ActiveMorphs.clear();
+	// A program keeps its constants from one draw to the next: a crowd whose
+	// weights are mostly alike sets few.
+	std::vector<f32>* uploaded = &MorphsInProgram[DrawnProgram];
+	const bool firstDraw = uploaded->empty();
+	if (!firstDraw && uploaded->size() - 1 == ActiveMorphs.size()
+		&& std::equal(ActiveMorphs.begin(), ActiveMorphs.end(), uploaded->begin() + 1))
+		return 0;
+	const s32 unit = s32(ProgramMorphs::TextureUnit), count = s32(ActiveMorphs.size() / 2);
+	if (firstDraw && !services->setVertexShaderConstant("MorphMoves", &unit, 1))
 		return "MorphMoves";
 	if (!services->setVertexShaderConstant("MorphCount", &count, 1))
 		return "MorphCount";
 	// Mesa finds an array only by its first element's name.
-	if (count > 0 && !services->setVertexShaderConstant("Morph", ActiveMorphs.data(), 2 * count)
-		&& !services->setVertexShaderConstant("Morph[0]", ActiveMorphs.data(), 2 * count))
+	if (count > 0 && !services->setVertexShaderConstant("Morph[0]", ActiveMorphs.data(), 2 * count)
+		&& !services->setVertexShaderConstant("Morph", ActiveMorphs.data(), 2 * count))
 		return "Morph";
+	uploaded->assign(1, f32(count));
+	uploaded->insert(uploaded->end(), ActiveMorphs.begin(), ActiveMorphs.end());
 	return 0;
 }
 

@@ -17,6 +17,7 @@
 #include <irrlicht.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +199,9 @@ private:
 	std::unique_ptr<MorphStamps> Stamps;
 	const ProgramMorphs* BoundMorphs;
 	std::vector<irr::f32> ActiveMorphs;
+	// By program that morphs: the count and blocks it holds (empty before
+	// its first draw).
+	std::map<irr::s32, std::vector<irr::f32>> MorphsInProgram;
 
 	// The chunk the engine draws next (for a model the program morphs, the
 	// draw's stamp), its program, and its material's colours.
