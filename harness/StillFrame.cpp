@@ -4,6 +4,8 @@
 #include "Demo.h"
 #include "TargetFrame.h"
 
+#include <hwskin/Morphing.h>
+
 #include <chrono>
 #include <thread>
 
@@ -50,14 +52,19 @@ void showSkinnedByReference(scene::ISceneManager* smgr, SkinningBlend blend, f32
 	scene::IAnimatedMeshSceneNode* first = static_cast<scene::IAnimatedMeshSceneNode*>(characters[0]);
 	if (first->getMesh()->getMeshType() != scene::EAMT_SKINNED)
 		return;
-	scene::ISkinnedMesh* model = static_cast<scene::ISkinnedMesh*>(first->getMesh());
 	const bool lit = first->getMaterial(0).Lighting;
 	poseCrowd(smgr, false, progress);
+	// A character that morphs shows its own mesh, morphed by its weights at
+	// the frame posed.
+	hwskin::updateMorphs(first);
+	scene::ISkinnedMesh* model = static_cast<scene::ISkinnedMesh*>(first->getMesh());
 	scene::SMesh* skinned = meshWithVertices(model, blend(bindPoseOf(model), jointMatricesAt(model, first->getFrameNr())));
 	scene::SAnimatedMesh* still = new scene::SAnimatedMesh(skinned);
 	skinned->drop();
 	for (u32 i = 0; i < characters.size(); ++i)
 	{
+		// Nothing shows another mesh on them (a morphing character its own).
+		characters[i]->removeAnimators();
 		static_cast<scene::IAnimatedMeshSceneNode*>(characters[i])->setMesh(still);
 		characters[i]->setMaterialFlag(video::EMF_LIGHTING, lit);
 	}

@@ -236,6 +236,24 @@ TEST(GltfSkinCheck, ChecksEveryClipOfACharacterBlenderWrote)
 		image->drop();
 }
 
+// Blender's face smiles at frame 12 of Talk: the vertex program morphs and
+// skins it as the engine does, lit and unlit, and as the dual quaternion
+// reference skins the same morphed face on the CPU.
+TEST(GltfSkinCheck, ComparesAFaceThatMorphs)
+{
+	const fs::path face = blenderFolder() / "face.glb";
+	TemporaryDirectory directory;
+	for (const std::string options : { "", " --lighting on", " --dual-quaternion" })
+	{
+		SCOPED_TRACE(options);
+		const Ended check = runIn(directory.path(), "skincheck", face.string() + " --frame 12" + options);
+		EXPECT_EQ(0, check.ExitCode) << check.Output;
+		EXPECT_TRUE(contains(check.Output, options.empty() || options == " --lighting on"
+			? "hardware skinning draws it as the engine does." : "hardware skinning blends it as dual quaternions should."))
+			<< check.Output;
+	}
+}
+
 // A glTF figure blended by its vertices' alpha (its lower half fades) keeps
 // its material and alpha through the safe loader's copy, and hardware
 // skinning draws it as the engine does, lit or not; the fading shows against

@@ -36,7 +36,9 @@ void activeTexture(GLenum unit)
 {
 #ifdef _WIN32
 	using ActiveTexture = void(APIENTRY*)(GLenum);
-	static const ActiveTexture active = ActiveTexture(wglGetProcAddress("glActiveTexture"));
+	// Through a function of no parameters, the cast every compiler accepts.
+	static const ActiveTexture active
+		= reinterpret_cast<ActiveTexture>(reinterpret_cast<void (*)()>(wglGetProcAddress("glActiveTexture")));
 	if (active)
 		active(unit);
 #else
