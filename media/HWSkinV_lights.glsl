@@ -83,40 +83,6 @@ uniform vec4 JointTransform[MaxJoints * 3];
 // light slots. Every further slot would cost as much as a light.
 const int LightCount = 4;
 
-// With MaxMorphs defined (and OpenGL 3.0's language), the vertex is morphed
-// before it is skinned: base + sum of weight * move over the character's
-// targets that move it. Each target's moves of the buffer are a block of the
-// MorphMoves texture, two texels a vertex (the position's move, then the
-// normal's) in rows of MorphTexelsPerRow; Morph holds the first texel and
-// the weight of each of the MorphCount targets given weight.
-#ifdef MaxMorphs
-uniform sampler2D MorphMoves;
-uniform vec2 Morph[MaxMorphs];
-uniform int MorphCount;
-
-vec3 morphMove(int texel)
-{
-	return texelFetch(MorphMoves, ivec2(texel % MorphTexelsPerRow, texel / MorphTexelsPerRow), 0).xyz;
-}
-#endif
-
-// The vertex's place and normal before the skin moves them.
-void restOf(out vec4 position, out vec3 normal)
-{
-	position = gl_Vertex;
-	normal = gl_Normal;
-#ifdef MaxMorphs
-	for (int m = 0; m < MorphCount; ++m)
-	{
-		int texel = int(Morph[m].x) + 2 * gl_VertexID;
-		position.xyz += Morph[m].y * morphMove(texel);
-		normal += Morph[m].y * morphMove(texel + 1);
-	}
-	if (MorphCount > 0 && dot(normal, normal) > 0.0)
-		normal = normalize(normal);
-#endif
-}
-
 // The model's colour and alpha.
 vec4 modelColour()
 {
@@ -133,9 +99,12 @@ void main()
 	vec4 joints = floor(gl_Color * 255.0 + 0.5);
 	vec3 firstWeights = gl_MultiTexCoord1.xyz;
 	vec4 weights = vec4(firstWeights, 1.0 - firstWeights.x - firstWeights.y - firstWeights.z);
-	vec4 rest;
-	vec3 restNormal;
-	restOf(rest, restNormal);
+	// A model that morphs: the program begins with HWSkinMorphs.glsl.
+	vec4 rest = gl_Vertex;
+	vec3 restNormal = gl_Normal;
+#ifdef MaxMorphs
+	morph(rest, restNormal);
+#endif
 	vec4 position = rest;
 	vec3 normal = restNormal;
 #ifdef DualQuaternion

@@ -85,7 +85,7 @@ cmake --build "$out/build" -j "$(nproc)"
 programs=(hwskinning.exe skincheck.exe hwskinbench.exe examples/cast/castexample.exe)
 rm -rf "${out:?}/$package" "$out/$package.zip"
 mkdir -p "$out/$package"
-(cd "$out/build" && cp "${programs[@]}" HWSkinV.glsl HWSkinV_lights.glsl HWSkin.hlsl HWSkin.vsh dwarf.x dwarf.tga dwarf-acting.glb "$out/$package/")
+(cd "$out/build" && cp "${programs[@]}" HWSkinV.glsl HWSkinV_lights.glsl HWSkinMorphs.glsl HWSkin.hlsl HWSkin.vsh dwarf.x dwarf.tga dwarf-acting.glb "$out/$package/")
 (cd "$out/$package" && x86_64-w64-mingw32-strip "${programs[@]##*/}")
 (cd "$out" && zip -q -r "$package.zip" "$package")
 echo "Windows build: $out/$package ($(cd "$out/$package" && ls | paste -sd' ')) and $out/$package.zip"

@@ -374,7 +374,7 @@ TEST_P(CrowdHeapChurn, AFrameOfALargeCrowdFaultsInFewPages)
 	TemporaryDirectory out;
 	const unsigned frames = 6;
 	const Ended run = runCommand(buildDirectory(), std::string("./hwskinbench --run ") + c.Mode + " " + c.Lighting + " "
-		+ c.Crowd + " off " + c.Lod + " 672 2 " + std::to_string(frames) + " " + out.file("still.png").string() + " ''");
+		+ c.Crowd + " off " + c.Lod + " played 672 2 " + std::to_string(frames) + " " + out.file("still.png").string() + " ''");
 	double seconds = 0, cpu = 0, system = 0, faults = -1;
 	const size_t result = run.Output.find("RESULT");
 	ASSERT_NE(std::string::npos, result) << run.Output;
@@ -452,7 +452,7 @@ TEST(BenchmarkRun, FailsWhenItsScreenshotCannotBeWritten)
 {
 	TemporaryDirectory out;
 	const std::string png = out.path() + "/no-such-folder/hardware-off-1.png";
-	const Ended run = runCommand(buildDirectory(), "./hwskinbench --run hardware 2 in-step off off 1 0 1 " + png + " ''");
+	const Ended run = runCommand(buildDirectory(), "./hwskinbench --run hardware 2 in-step off off played 1 0 1 " + png + " ''");
 	EXPECT_EQ(1, run.ExitCode) << run.Output;
 	EXPECT_NE(std::string::npos, run.Output.find("The screenshot " + png + " could not be written.\n")) << run.Output;
 }

@@ -933,12 +933,12 @@ TEST_F(Chunks, ATriangleNeedingMoreJointsThanAPaletteLeavesTheModelToTheEngine)
 
 namespace
 {
-// glslang on a vertex program of the build directory, run in a temporary
-// folder, which takes what it writes.
+// glslang on a vertex program file, run in a temporary folder, which takes
+// what it writes.
 Ended compileWithGlslang(const std::string& options, const std::string& file)
 {
 	const TemporaryDirectory out;
-	return runCommand(out.path(), std::string(GLSLANG_BIN) + " " + options + " " + buildDirectory() + "/" + file);
+	return runCommand(out.path(), std::string(GLSLANG_BIN) + " " + options + " " + file);
 }
 
 // The program's numbers, which the compiler keeps in constant registers too:
@@ -969,7 +969,8 @@ TEST_P(LargestPalette, Direct3D9LargestLitPaletteFitsVs20)
 	const u32 rows = GetParam().Rows;
 	const u32 joints = direct3D9PaletteSize(rows);
 	const Ended compiled = compileWithGlslang("-D -V -S vert -e vertexMain -q -o HWSkin-largest.spv -DLighting=1 -DMaxJoints="
-		+ std::to_string(joints) + (GetParam().DualQuaternion ? " -DDualQuaternion=1" : ""), "HWSkin.hlsl");
+		+ std::to_string(joints) + (GetParam().DualQuaternion ? " -DDualQuaternion=1" : ""),
+		buildDirectory() + "/HWSkin.hlsl");
 	const std::string& output = compiled.Output;
 	ASSERT_EQ(0, compiled.ExitCode) << output;
 
@@ -1059,6 +1060,9 @@ struct CompileCase : NamedCase
 	const char* File;
 	const char* Options;
 	u32 Joints;
+	// Put in front of the program's text after its version line, as the
+	// library puts the morphing's (which takes version 130).
+	const char* Front = nullptr;
 };
 
 class VertexProgram : public ::testing::TestWithParam<CompileCase>
@@ -1067,8 +1071,18 @@ class VertexProgram : public ::testing::TestWithParam<CompileCase>
 
 TEST_P(VertexProgram, CompilesAtItsPaletteSize)
 {
-	const Ended compiled = compileWithGlslang(std::string(GetParam().Options) + " -DMaxJoints="
-		+ std::to_string(GetParam().Joints), GetParam().File);
+	const CompileCase& c = GetParam();
+	std::string file = c.File;
+	const TemporaryDirectory joined;
+	if (c.Front)
+	{
+		const std::string program = readFile(std::filesystem::path(buildDirectory()) / c.File);
+		ASSERT_EQ(0u, program.find("#version 110\n"));
+		file = joined.file(c.File).string();
+		writeFile(file, "#version 130\n" + readFile(std::filesystem::path(buildDirectory()) / c.Front) + program.substr(13));
+	}
+	const Ended compiled = compileWithGlslang(std::string(c.Options) + " -DMaxJoints=" + std::to_string(c.Joints),
+		c.Front ? file : buildDirectory() + "/" + file);
 	EXPECT_EQ(0, compiled.ExitCode) << compiled.Output;
 }
 
@@ -1097,7 +1111,14 @@ INSTANTIATE_TEST_SUITE_P(Programs, VertexProgram, ::testing::Values(
 	CompileCase{ "HWSkinV_lightsVertexAlpha", "HWSkinV_lights.glsl", "-l -S vert --glsl-version 110 -DVertexAlpha=1", 1 },
 	CompileCase{ "HWSkinLitVertexAlpha", "HWSkin.hlsl",
 		"-D -V -S vert -e vertexMain -o HWSkinLitVertexAlpha.spv -DLighting=1 -DVertexAlpha=1",
-		direct3D9PaletteSize(AffineJointRows) }),
+		direct3D9PaletteSize(AffineJointRows) },
+	// A model that morphs: OpenGL 3.0's language, the most targets a buffer.
+	CompileCase{ "HWSkinVMorphs", "HWSkinV.glsl", "-l -S vert -DMaxMorphs=64 -DMorphTexelsPerRow=1024",
+		openGLPaletteSize(16384 - 4 * 64, AffineJointRows), "HWSkinMorphs.glsl" },
+	CompileCase{ "HWSkinV_lightsMorphs", "HWSkinV_lights.glsl", "-l -S vert -DMaxMorphs=64 -DMorphTexelsPerRow=1024",
+		openGLPaletteSize(16384 - 4 * 64, AffineJointRows), "HWSkinMorphs.glsl" },
+	CompileCase{ "HWSkinV_lightsMorphsDualQuaternion", "HWSkinV_lights.glsl",
+		"-l -S vert -DMaxMorphs=1 -DMorphTexelsPerRow=1024 -DDualQuaternion=1", 1, "HWSkinMorphs.glsl" }),
 	caseName<CompileCase>);
 
 // --- Vertex order: each buffer's triangles reordered so that a vertex cache

@@ -52,15 +52,18 @@ std::vector<const char*> switchesOf(const SkinnedModelSetup& setup)
 	return switches;
 }
 
-// A program that morphs reads its targets' moves by vertex number, which
-// takes OpenGL 3.0's language.
-std::string withMorphs(const std::string& text, u32 morphs)
+const c8* const MorphProgram = "HWSkinMorphs.glsl";
+
+// A program that morphs begins with the morphing's text, which reads the
+// targets' moves by vertex number: OpenGL 3.0's language.
+std::string withMorphs(const std::string& text, const std::string& morphing, u32 morphs)
 {
 	const std::string version = "#version 110\n";
-	if (morphs == 0 || text.compare(0, version.size(), version) != 0)
+	if (text.compare(0, version.size(), version) != 0)
 		return text;
 	return "#version 130\n#define MaxMorphs " + std::to_string(morphs) + "\n#define MorphTexelsPerRow "
-		+ std::to_string(ProgramMorphs::TexelsPerRow) + "\n" + text.substr(version.size());
+		+ std::to_string(ProgramMorphs::TexelsPerRow) + "\n#line 1\n" + morphing + "\n"
+		+ text.substr(version.size());
 }
 
 // Builds the material from a vertex program: a high-level program with an
@@ -73,15 +76,19 @@ s32 buildProgram(IrrlichtDevice* device, const io::path& folder, const c8* file,
 	// The engine builds a material without a vertex program from a missing
 	// or empty file, which would draw the crowd unskinned.
 	std::string text = programText(device, folder, file);
-	if (text.empty())
+	const std::string morphing = setup.Morphs ? programText(device, folder, MorphProgram) : std::string();
+	if (text.empty() || (setup.Morphs && morphing.empty()))
 	{
-		notes.push_back(std::string("The vertex program \"") + file + "\" is missing or empty: " + otherwise + ".");
+		notes.push_back(std::string("The vertex program \"") + (text.empty() ? file : MorphProgram)
+			+ "\" is missing or empty: " + otherwise + ".");
 		return -1;
 	}
 
 	// The program is given its palette size, blend and lighting in front of
 	// its text.
-	text = withMorphs(withPaletteSize(text, paletteSize, switchesOf(setup)), setup.Morphs);
+	text = withPaletteSize(text, paletteSize, switchesOf(setup));
+	if (setup.Morphs)
+		text = withMorphs(text, morphing, setup.Morphs);
 	io::IReadFile* program = device->getFileSystem()->createMemoryReadFile(&text[0], s32(text.size()), file);
 	video::IGPUProgrammingServices* gpu = device->getVideoDriver()->getGPUProgrammingServices();
 	s32 materialType = -1;

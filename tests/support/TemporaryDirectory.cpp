@@ -25,7 +25,7 @@ TemporaryDirectory::~TemporaryDirectory()
 
 WorkingCopy::WorkingCopy()
 {
-	for (const char* name : { "dwarf.x", "dwarf.tga", "HWSkinV.glsl", "HWSkinV_lights.glsl", "HWSkin.hlsl" })
+	for (const char* name : { "dwarf.x", "dwarf.tga", "HWSkinV.glsl", "HWSkinV_lights.glsl", "HWSkinMorphs.glsl", "HWSkin.hlsl" })
 		fs::copy_file(fs::path(buildDirectory()) / name, file(name));
 }
 

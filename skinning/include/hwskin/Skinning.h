@@ -48,8 +48,8 @@ struct SkinningOptions
 	irr::u32 PaletteLimit = 0;
 	// Empty: the vertex programs built into the library. Otherwise the folder
 	// they are read from, by their file names (HWSkinV.glsl,
-	// HWSkinV_lights.glsl, HWSkin.hlsl, HWSkin.vsh), for editing them; "." is
-	// the working directory.
+	// HWSkinV_lights.glsl, HWSkinMorphs.glsl, HWSkin.hlsl, HWSkin.vsh), for
+	// editing them; "." is the working directory.
 	irr::io::path ProgramFolder = "";
 	// What the library has to say while drawing (a vertex program that
 	// refused a constant, whose model goes back to the engine); null: the
