@@ -729,3 +729,36 @@ TEST_F(MorphLoaderTest, AFadeBlendsTheWeightsOfBothClips)
 	node->OnAnimate(2500);
 	EXPECT_EQ((std::vector<f32>{ 0, 1 }), weights->at(0)[0]) << "the fade is over";
 }
+
+// A game's own list of targets may name vertices or buffers the mesh does
+// not have: those moves are left out, the rest still morph the mesh.
+TEST_F(MorphLoaderTest, AGamesMovesBeyondTheMeshAreLeftOut)
+{
+	scene::IAnimatedMesh* mesh = loadOneMesh(twoTargetSquare(), "beyond.gltf");
+	ASSERT_TRUE(mesh) << Said;
+	ASSERT_EQ(1u, Morphs.size());
+	MorphList parts = Morphs;
+	MorphDelta beyond;
+	beyond.Position = core::vector3df(100, 100, 100);
+	beyond.Vertex = 4;
+	parts[0].Deltas[0].push_back(beyond);
+	beyond.Buffer = 1;
+	beyond.Vertex = 0;
+	parts[0].Deltas[0].push_back(beyond);
+	scene::IAnimatedMeshSceneNode* node = Device->getSceneManager()->addAnimatedMeshSceneNode(mesh);
+	MorphWeights* weights = addMorphs(node, parts);
+	ASSERT_TRUE(weights);
+	ASSERT_TRUE(weights->set(0, 0, 1));
+	updateMorphs(node);
+	const scene::IMeshBuffer* drawn = node->getMesh()->getMeshBuffer(0);
+	ASSERT_EQ(4u, drawn->getVertexCount());
+	for (u32 v = 0; v < 4; ++v)
+	{
+		size_t file = 0;
+		while (file < 4 && !inEngine(at(SquarePositions, file)).equals(mesh->getMeshBuffer(0)->getPosition(v), 1e-6f))
+			++file;
+		ASSERT_LT(file, 4u);
+		EXPECT_TRUE(inEngine(at(SquarePositions, file) + at(LiftMoves, file)).equals(drawn->getPosition(v), 1e-5f))
+			<< "vertex " << file;
+	}
+}

@@ -157,7 +157,16 @@ MorphWeights* addMorphs(scene::IAnimatedMeshSceneNode* node, const MorphList& pa
 	scene::IAnimatedMesh* mesh = node ? node->getMesh() : 0;
 	if (parts.empty() || !mesh || mesh->getMeshType() != scene::EAMT_SKINNED)
 		return 0;
-	const auto model = std::make_shared<const MorphModel>(parts, static_cast<scene::ISkinnedMesh*>(mesh));
+	// A move of a vertex the mesh does not have (a game's own list of
+	// targets) is left out: every morph writes where the moves say.
+	MorphList within = parts;
+	for (MorphPart& part : within)
+		for (std::vector<MorphDelta>& deltas : part.Deltas)
+			deltas.erase(std::remove_if(deltas.begin(), deltas.end(), [mesh](const MorphDelta& delta) {
+				return delta.Buffer >= mesh->getMeshBufferCount()
+					|| delta.Vertex >= mesh->getMeshBuffer(delta.Buffer)->getVertexCount();
+			}), deltas.end());
+	const auto model = std::make_shared<const MorphModel>(within, static_cast<scene::ISkinnedMesh*>(mesh));
 	MorphAnimator* animator = new MorphAnimator(model, MorphWeights(model->Parts), false);
 	animator->showOn(node);
 	node->addAnimator(animator);
