@@ -18,7 +18,8 @@ const u32 NoJoint = ~0u;
 // vertex program reads them: the chunk's joint numbers in the colour, the
 // first three weights in the tangent, the fourth what is left of 1.
 PosedCopy::PosedCopy(const SkinnedModel& model)
-	: Mesh(model.mesh()), DualQuaternions(model.setup().DualQuaternions), Copy(new scene::SMesh())
+	: Mesh(model.mesh()), DualQuaternions(model.setup().DualQuaternions), Rest(new scene::SMesh()),
+	  Copy(new scene::SMesh())
 {
 	Mesh->grab();
 	const core::array<scene::SSkinMeshBuffer*>& buffers = Mesh->getMeshBuffers();
@@ -26,6 +27,7 @@ PosedCopy::PosedCopy(const SkinnedModel& model)
 	for (u32 b = 0; b < buffers.size(); ++b)
 	{
 		const std::vector<u32>& palette = model.chunkJoints(chunkOf(buffers[b]->getMaterial()));
+		scene::SMeshBuffer* rest = new scene::SMeshBuffer();
 		scene::SMeshBuffer* copy = new scene::SMeshBuffer();
 		copy->Material = buffers[b]->getMaterial();
 		for (u32 v = 0; v < buffers[b]->getVertexCount(); ++v)
@@ -36,16 +38,20 @@ PosedCopy::PosedCopy(const SkinnedModel& model)
 				packed->Color.getAlpha() };
 			const f32 weights[4] = { tangents.Tangent.X, tangents.Tangent.Y, tangents.Tangent.Z,
 				1.f - tangents.Tangent.X - tangents.Tangent.Y - tangents.Tangent.Z };
-			Vertex vertex = { packed->Pos, packed->Normal, { NoJoint, NoJoint, NoJoint, NoJoint }, { 0, 0, 0, 0 } };
+			Vertex vertex = { { NoJoint, NoJoint, NoJoint, NoJoint }, { 0, 0, 0, 0 } };
 			for (u32 k = 0; k < 4 && numbers[k] != 0; ++k)
 			{
 				vertex.Joints[k] = palette.at(core::min_(numbers[k], u32(palette.size())) - 1);
 				vertex.Weights[k] = weights[k];
 			}
 			Vertices[b].push_back(vertex);
-			copy->Vertices.push_back(video::S3DVertex(packed->Pos, packed->Normal, video::SColor(255, 255, 255, 255),
-				packed->TCoords));
+			const video::S3DVertex atRest(packed->Pos, packed->Normal, video::SColor(255, 255, 255, 255),
+				packed->TCoords);
+			rest->Vertices.push_back(atRest);
+			copy->Vertices.push_back(atRest);
 		}
+		Rest->addMeshBuffer(rest);
+		rest->drop();
 		for (u32 i = 0; i < buffers[b]->getIndexCount(); ++i)
 			copy->Indices.push_back(buffers[b]->getIndices()[i]);
 		copy->recalculateBoundingBox();
@@ -86,6 +92,7 @@ PosedCopy::PosedCopy(const SkinnedModel& model)
 
 PosedCopy::~PosedCopy()
 {
+	Rest->drop();
 	Copy->drop();
 	Mesh->drop();
 }
@@ -122,38 +129,10 @@ const scene::IMesh* PosedCopy::poseOf(scene::IAnimatedMeshSceneNode* node)
 // False when the weights are those of the last morph.
 bool PosedCopy::morph(const MorphWeights& weights)
 {
-	const std::vector<std::vector<f32>>& now = weights.current();
-	if (now == MorphedBy)
+	if (weights.current() == MorphedBy)
 		return false;
-	if (Unmorphed.empty())
-		for (const std::vector<Vertex>& buffer : Vertices)
-		{
-			Unmorphed.emplace_back();
-			for (const Vertex& vertex : buffer)
-				Unmorphed.back().emplace_back(vertex.Position, vertex.Normal);
-		}
-	for (u32 b = 0; b < Vertices.size(); ++b)
-		for (u32 v = 0; v < Vertices[b].size(); ++v)
-		{
-			Vertices[b][v].Position = Unmorphed[b][v].first;
-			Vertices[b][v].Normal = Unmorphed[b][v].second;
-		}
-	const MorphList& parts = weights.parts();
-	std::vector<std::pair<u32, u32>> moved;
-	for (u32 p = 0; p < parts.size() && p < now.size(); ++p)
-		for (u32 t = 0; t < parts[p].Deltas.size() && t < now[p].size(); ++t)
-			if (now[p][t] != 0.f)
-				for (const MorphDelta& delta : parts[p].Deltas[t])
-					if (delta.Buffer < Vertices.size() && delta.Vertex < Vertices[delta.Buffer].size())
-					{
-						Vertex& vertex = Vertices[delta.Buffer][delta.Vertex];
-						vertex.Position += delta.Position * now[p][t];
-						vertex.Normal += delta.Normal * now[p][t];
-						moved.emplace_back(delta.Buffer, delta.Vertex);
-					}
-	for (const std::pair<u32, u32>& at : moved)
-		Vertices[at.first][at.second].Normal.normalize();
-	MorphedBy = now;
+	morphVertices(weights.parts(), weights.current(), Mesh, Rest);
+	MorphedBy = weights.current();
 	return true;
 }
 
@@ -193,12 +172,14 @@ void PosedCopy::skin()
 	for (u32 b = 0; b < Vertices.size(); ++b)
 	{
 		scene::SMeshBuffer* copy = static_cast<scene::SMeshBuffer*>(Copy->getMeshBuffer(b));
+		const scene::SMeshBuffer* rest = static_cast<const scene::SMeshBuffer*>(Rest->getMeshBuffer(b));
 		for (u32 v = 0; v < Vertices[b].size(); ++v)
 		{
 			const Vertex& vertex = Vertices[b][v];
+			const video::S3DVertex& atRest = rest->Vertices[v];
 			video::S3DVertex& posed = copy->Vertices[v];
-			posed.Pos = vertex.Position;
-			posed.Normal = vertex.Normal;
+			posed.Pos = atRest.Pos;
+			posed.Normal = atRest.Normal;
 			if (vertex.Joints[0] == NoJoint)
 				continue;
 			if (DualQuaternions)
@@ -215,15 +196,15 @@ void PosedCopy::skin()
 				if (sum.Real[0] == 0.f && sum.Real[1] == 0.f && sum.Real[2] == 0.f && sum.Real[3] == 0.f)
 					continue;
 				const DualQuaternion motion = normalised(sum);
-				posed.Pos = transformPoint(motion, vertex.Position);
-				posed.Normal = rotateVector(motion, vertex.Normal);
+				posed.Pos = transformPoint(motion, atRest.Pos);
+				posed.Normal = rotateVector(motion, atRest.Normal);
 				continue;
 			}
 			core::vector3df position, normal;
 			f32 total = 0.f;
 			for (u32 k = 0; k < 4 && vertex.Joints[k] != NoJoint; ++k)
 			{
-				core::vector3df moved = vertex.Position, turned = vertex.Normal;
+				core::vector3df moved = atRest.Pos, turned = atRest.Normal;
 				Matrices[vertex.Joints[k]].transformVect(moved);
 				Matrices[vertex.Joints[k]].rotateVect(turned);
 				position += moved * vertex.Weights[k];

@@ -45,18 +45,16 @@ private:
 
 	struct Vertex
 	{
-		irr::core::vector3df Position;
-		irr::core::vector3df Normal;
 		irr::u32 Joints[4]; // joint indices; the first ~0 ends the list
 		irr::f32 Weights[4];
 	};
 
 	irr::scene::ISkinnedMesh* Mesh; // held
 	bool DualQuaternions;
-	std::vector<std::vector<Vertex>> Vertices; // by buffer; at rest, morphed
-	// The rest places before any morph, kept from the first; the weights
-	// the rest places are morphed by.
-	std::vector<std::vector<std::pair<irr::core::vector3df, irr::core::vector3df>>> Unmorphed;
+	std::vector<std::vector<Vertex>> Vertices; // by buffer
+	// The vertices at rest (morphed, where the node morphs), and the weights
+	// they are morphed by; the model's mesh keeps them unmorphed.
+	irr::scene::SMesh* Rest;
 	std::vector<std::vector<irr::f32>> MorphedBy;
 	irr::scene::SMeshBuffer* SpareIn; // the buffer with a spare vertex, or null
 	irr::scene::SMesh* Copy;

@@ -182,12 +182,17 @@ AttachResult Skinning::attach(scene::IAnimatedMeshSceneNode* node)
 	else if (!prepareModel(node, mesh, name, morphs, result))
 		return result;
 	Model& model = *modelOf(mesh);
-	// Every node morphing the model now shows its mesh, which no longer
+	// A node morphing the model shows its mesh from now on; when the model
+	// was prepared just now, every such node does, as its mesh no longer
 	// suits a copy.
-	if (morphs)
+	if (morphs && result.Prepared)
+	{
 		for (scene::IAnimatedMeshSceneNode* other : animatedNodes())
 			if (morphedModelOf(other) == mesh)
 				morphInVertexProgram(other, true);
+	}
+	else if (morphs)
+		morphInVertexProgram(node, true);
 
 	// Nodes that showed the model before it was prepared (clones, mostly)
 	// would draw its packed buffers with the engine's materials.
@@ -551,8 +556,9 @@ const c8* Skinning::setMorphs(video::IMaterialRendererServices* services, const 
 		morphs.bind();
 		BoundMorphs = &morphs;
 	}
-	const MorphStamps::Draw* draw = Stamps->drawOf(DrawnChunk);
-	if (!draw || morphs.activeBlocks(draw->Weights->current(), draw->Buffer, ActiveMorphs) == 0)
+	if (const MorphStamps::Draw* draw = Stamps->drawOf(DrawnChunk))
+		morphs.activeBlocks(draw->Weights->current(), draw->Buffer, ActiveMorphs);
+	else
 		ActiveMorphs.clear();
 	// A program keeps its constants from one draw to the next: a crowd whose
 	// weights are mostly alike sets few.
