@@ -364,6 +364,37 @@ TEST(SkinningPerDevice, LetsItsMeshesGoWithTheDevice)
 	}
 }
 
+// A device the demo makes after dropping the last may come at the same
+// address: the demo's callback object lets the gone device's models go, and
+// numbers the new device's programs from the first, as for any new device.
+TEST_F(SkinningTest, TheDemosCallbackStartsAnewOnADeviceAtTheAddressOfTheLast)
+{
+	scene::IAnimatedMeshSceneNode* gone = makeNode(1, { { 0, 0, 0 } });
+	scene::ISkinnedMesh* goneMesh = skinnedMesh(gone);
+	goneMesh->grab();
+	attachQuietly(gone);
+	ASSERT_EQ(1u, Device->Driver.Gpu.Registrations.size());
+	EXPECT_EQ(3, goneMesh->getReferenceCount()) << "held by its node, the library and the test";
+
+	// The next device, at the same address, with a scene of its own.
+	IrrlichtDevice* next = createDevice(video::EDT_NULL);
+	ASSERT_TRUE(next);
+	Device->~StandInDevice();
+	new (Device) StandInDevice(next);
+	std::swap(Real, next);
+	next->drop();
+	EXPECT_EQ(2, goneMesh->getReferenceCount()) << "the gone scene let its node go, the library has not yet";
+	scene::IAnimatedMeshSceneNode* node = makeNode(1, { { 0, 0, 0 } });
+	attachQuietly(node);
+
+	const std::vector<RecordingGpuServices::Registration>& registrations = Device->Driver.Gpu.Registrations;
+	ASSERT_EQ(1u, registrations.size()) << "the new driver builds the program";
+	EXPECT_EQ(0, registrations[0].UserData) << "the first model of the new device";
+	EXPECT_EQ(1, goneMesh->getReferenceCount()) << "the gone device's model is let go";
+	EXPECT_EQ(hwskin::AttachStatus::Hardware, Callback->status(node).Status);
+	goneMesh->drop();
+}
+
 // Every public call of the demo's callback object, which serves no device
 // until its first attachToNode, and of a game's Skinning object gives a
 // clear answer before any attach and after the model is forgotten.

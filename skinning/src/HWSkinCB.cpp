@@ -7,6 +7,7 @@ using namespace irr;
 namespace
 {
 HWSkinCB* SharedInstance = 0;
+const c8* const DeviceMark = "HWSkinCB device";
 
 void printNote(const std::string& note)
 {
@@ -31,16 +32,30 @@ HWSkinCB* HWSkinCB::instance()
 }
 
 HWSkinCB::HWSkinCB()
-	: Skinning(0, demoOptions()), LastDevice(0), LastBlendsDualQuaternions(false)
+	: Skinning(0, demoOptions()), LastDevice(0), DeviceNumber(0), LastBlendsDualQuaternions(false)
 {
+}
+
+bool HWSkinCB::serves(IrrlichtDevice* device) const
+{
+	if (device != LastDevice || !device)
+		return device == LastDevice;
+	io::IAttributes* parameters = device->getSceneManager()->getParameters();
+	return parameters->existsAttribute(DeviceMark) && parameters->getAttributeAsInt(DeviceMark) == s32(DeviceNumber);
 }
 
 void HWSkinCB::attachToNode(IrrlichtDevice* device, scene::IAnimatedMeshSceneNode* node, u32 updateInterval)
 {
 	if (updateInterval != 0)
 		Options.UpdateInterval = updateInterval;
-	if (device != LastDevice)
+	if (!serves(device))
+	{
 		moveTo(device);
+		// A device made after the last one went may take its address: the
+		// device is marked with a number of its own, which goes with it.
+		if (device)
+			device->getSceneManager()->getParameters()->setAttribute(DeviceMark, s32(++DeviceNumber));
+	}
 	LastDevice = device;
 	const hwskin::AttachResult result = attach(node);
 	LastBlendsDualQuaternions = result.hardware() && result.Blending == hwskin::Blend::DualQuaternion;

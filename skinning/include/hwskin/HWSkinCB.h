@@ -41,6 +41,10 @@ public:
 	bool blendsDualQuaternions() const { return LastBlendsDualQuaternions; }
 
 private:
+	// Whether `device` is the one served, not one made at its address since.
+	bool serves(irr::IrrlichtDevice* device) const;
+
 	irr::IrrlichtDevice* LastDevice;
+	irr::u32 DeviceNumber; // the mark of the device served
 	bool LastBlendsDualQuaternions;
 };
