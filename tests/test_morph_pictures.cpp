@@ -4,6 +4,7 @@
 // its shape keys (the shape, then the skin); and the unmorphed face, which
 // must look different.
 
+#include "BackBuffer.h"
 #include "Demo.h"
 #include <hwskin/Morphing.h>
 #include <hwskin/Skinning.h>
@@ -203,11 +204,20 @@ INSTANTIATE_TEST_SUITE_P(Modes, MorphPictures, ::testing::Values(
 
 namespace
 {
+// The scenes a crowd of faces is drawn in.
+struct CrowdCase : NamedCase
+{
+	bool Shadows;
+	bool LevelsOfDetail;
+};
+
 // The crowd of faces, each character holding weights of its own: Smile on
 // every other one, Blink on every other pair (none: every weight 0).
-video::IImage* crowdOfFaces(char skinningKey, bool ownWeights)
+video::IImage* crowdOfFaces(char skinningKey, bool ownWeights, const CrowdCase& scene)
 {
-	const RunOptions options{ '2', skinningKey, '1', true, { (blenderFolder() / "face.glb").string() } };
+	RunOptions options{ '2', skinningKey, '1', true, { (blenderFolder() / "face.glb").string() } };
+	options.Shadows = scene.Shadows;
+	options.LevelsOfDetail = scene.LevelsOfDetail;
 	unsigned glError = 0;
 	video::IImage* crowd = renderCrowd(options, &glError, "", [&](IrrlichtDevice* device) {
 		core::array<scene::ISceneNode*> characters;
@@ -222,6 +232,41 @@ video::IImage* crowdOfFaces(char skinningKey, bool ownWeights)
 	});
 	EXPECT_EQ(0u, glError);
 	return crowd;
+}
+
+// The crowd of faces, seen from above its front, drawn three frames one
+// after another as every other character's targets go from 0 to 1 and back
+// before each: each frame as it was drawn. Empty without a display.
+std::vector<video::IImage*> smilesComingAndGoing(char skinningKey)
+{
+	holdDisplay();
+	const RunOptions options{ '2', skinningKey, '1', false, { (blenderFolder() / "face.glb").string() } };
+	DemoDevice demo(options);
+	IrrlichtDevice* device = demo.device();
+	if (!device)
+		return {};
+	device->getTimer()->setTime(0);
+	device->getTimer()->stop();
+	if (!demo.buildScene())
+		return {};
+	holdCameraOverCrowd(device->getSceneManager()->getActiveCamera(), CrowdLayout(), demo.framing());
+	core::array<scene::ISceneNode*> characters;
+	device->getSceneManager()->getSceneNodesFromType(scene::ESNT_ANIMATED_MESH, characters);
+	std::vector<video::IImage*> frames;
+	for (f32 smile : { 0.f, 1.f, 0.f })
+	{
+		for (u32 c = 0; c < characters.size(); ++c)
+		{
+			hwskin::MorphWeights* weights = hwskin::morphsOf(characters[c]);
+			EXPECT_TRUE(weights);
+			if (weights)
+				for (const char* target : { "Smile", "Blink" })
+					weights->set(target, c % 2 ? smile : 0.f);
+		}
+		device->run();
+		drawFrame(device, [&] { frames.push_back(readBackBuffer(device->getVideoDriver())); });
+	}
+	return frames;
 }
 
 // The face's triangles as picking sees them, drawn by `skinningKey`'s mode
@@ -248,24 +293,62 @@ std::vector<core::triangle3df> pickedFace(char skinningKey, f32 weight)
 }
 } // namespace
 
-// Every character of the crowd (clones of the first) keeps its own weights
-// when the vertex program morphs it, as when the CPU does.
-TEST(MorphingCrowd, EachCharacterKeepsItsOwnWeights)
+class MorphingCrowdIn : public ::testing::TestWithParam<CrowdCase>
 {
-	video::IImage* hardware = crowdOfFaces('1', true);
+};
+
+// Every character of the crowd (clones of the first) keeps its own weights
+// when the vertex program morphs it, as when the CPU does: at every level
+// of detail, and in the shadows it casts.
+TEST_P(MorphingCrowdIn, EachCharacterKeepsItsOwnWeights)
+{
+	const CrowdCase& scene = GetParam();
+	video::IImage* hardware = crowdOfFaces('1', true, scene);
 	if (!hardware)
 		GTEST_SKIP() << "no OpenGL display";
-	video::IImage* engine = crowdOfFaces('2', true);
-	video::IImage* unmorphed = crowdOfFaces('1', false);
+	video::IImage* engine = crowdOfFaces('2', true, scene);
+	video::IImage* unmorphed = crowdOfFaces('1', false, scene);
 	ASSERT_TRUE(engine && unmorphed);
-	keepPicture(hardware, "morphing-crowd-hardware");
-	keepPicture(engine, "morphing-crowd-engine");
-	keepPicture(unmorphed, "morphing-crowd-unmorphed");
+	const std::string name = std::string("morphing-crowd-") + scene.Name;
+	keepPicture(hardware, name + "-hardware");
+	keepPicture(engine, name + "-engine");
+	keepPicture(unmorphed, name + "-unmorphed");
 	EXPECT_GT(fractionNotColour(engine, ClearColour, 8), 0.05) << "the crowd is in view";
 	EXPECT_LT(differingFraction(hardware, engine, Tolerance), 0.001) << "the vertex program against the CPU";
 	EXPECT_GT(differingFraction(unmorphed, engine, Tolerance), 0.003) << "the weights change the faces";
 	for (video::IImage* image : { hardware, engine, unmorphed })
 		image->drop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, MorphingCrowdIn, ::testing::Values(
+	CrowdCase{ { "Plain" }, false, false },
+	CrowdCase{ { "LevelsOfDetail" }, false, true },
+	CrowdCase{ { "Shadows" }, true, false }), caseName<CrowdCase>);
+
+// Weights that come and go show in the very next frame, in the vertex
+// program as on the CPU: a draw that morphs nothing takes a program without
+// the targets, which gives way to the morphing one as weights come.
+TEST(MorphingCrowd, WeightsThatComeAndGoShowInTheNextFrame)
+{
+	const std::vector<video::IImage*> hardware = smilesComingAndGoing('1');
+	if (hardware.empty())
+		GTEST_SKIP() << "no OpenGL display";
+	const std::vector<video::IImage*> engine = smilesComingAndGoing('2');
+	ASSERT_EQ(3u, hardware.size());
+	ASSERT_EQ(3u, engine.size());
+	for (video::IImage* frame : hardware)
+		ASSERT_TRUE(frame);
+	for (video::IImage* frame : engine)
+		ASSERT_TRUE(frame);
+	keepPicture(hardware[1], "smiles-coming-hardware");
+	keepPicture(engine[1], "smiles-coming-engine");
+	EXPECT_GT(differingFraction(engine[1], engine[0], Tolerance), 0.001) << "the smiles change the faces";
+	for (size_t f = 0; f < 3; ++f)
+		EXPECT_LT(differingFraction(hardware[f], engine[f], Tolerance), 0.0002) << "frame " << f;
+	EXPECT_LT(differingFraction(hardware[2], hardware[0], Tolerance), 0.0002) << "the smiles gone again";
+	for (const std::vector<video::IImage*>* frames : { &hardware, &engine })
+		for (video::IImage* frame : *frames)
+			frame->drop();
 }
 
 // Picking sees the face morphed and skinned as it is drawn: the vertex

@@ -5,6 +5,7 @@
 #endif
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 // Windows' OpenGL header stops at OpenGL 1.1.
@@ -168,13 +169,18 @@ u32 ProgramMorphs::activeBlocks(const std::vector<std::vector<f32>>& weights, u3
 		return 0;
 	for (const Block& block : BufferBlocks[buffer])
 	{
-		const f32 weight = block.Part < weights.size() && block.Target < weights[block.Part].size()
-			? weights[block.Part][block.Target] : 0.f;
+		const f32 weight = block.weightIn(weights);
 		if (weight == 0.f)
 			continue;
 		blocks.push_back(block.FirstTexel);
 		blocks.push_back(weight);
 	}
 	return u32(blocks.size() / 2);
+}
+
+bool ProgramMorphs::movesBuffer(const std::vector<std::vector<f32>>& weights, u32 buffer) const
+{
+	return buffer < BufferBlocks.size() && std::any_of(BufferBlocks[buffer].begin(), BufferBlocks[buffer].end(),
+		[&weights](const Block& block) { return block.weightIn(weights) != 0.f; });
 }
 } // namespace hwskin

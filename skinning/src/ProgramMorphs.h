@@ -49,6 +49,8 @@ public:
 	// and that moves `buffer`; returns how many.
 	irr::u32 activeBlocks(const std::vector<std::vector<irr::f32>>& weights, irr::u32 buffer,
 		std::vector<irr::f32>& blocks) const;
+	// Whether `weights` give a weight to a target that moves `buffer`.
+	bool movesBuffer(const std::vector<std::vector<irr::f32>>& weights, irr::u32 buffer) const;
 
 private:
 	ProgramMorphs() = default;
@@ -57,6 +59,11 @@ private:
 	{
 		irr::u32 Part, Target;
 		irr::f32 FirstTexel;
+
+		irr::f32 weightIn(const std::vector<std::vector<irr::f32>>& weights) const
+		{
+			return Part < weights.size() && Target < weights[Part].size() ? weights[Part][Target] : 0.f;
+		}
 	};
 	std::vector<std::vector<Block>> BufferBlocks; // by buffer
 	irr::u32 MostPerBuffer = 0;

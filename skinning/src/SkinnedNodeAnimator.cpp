@@ -84,7 +84,9 @@ void SkinnedNodeAnimator::stampMorphs(scene::IAnimatedMeshSceneNode* node)
 			Owner->Stamps->follow(Stamps[i], weights);
 		else
 			Stamps.push_back(Owner->Stamps->take(weights, i));
-		MorphStamps::put(node->getMaterial(i), Stamps[i]);
+		// A draw that morphs nothing needs no stamp, and the crowd's
+		// materials stay alike from one draw to the next.
+		MorphStamps::put(node->getMaterial(i), Owner->followMorphs(node, i, weights) ? Stamps[i] : 0);
 	}
 }
 

@@ -4,7 +4,8 @@
 // program that draws it so, and a shadow volume is given what poses it
 // (ShadowPose.h); the skinning forgets what Direct3D 9's registers held,
 // which a device reset between frames empties; and a node the program
-// morphs has its own stamps in its materials (MorphStamps.h). Clones of the
+// morphs has its own stamps in its materials (MorphStamps.h), and the
+// morphing program only where its weights move the buffer. Clones of the
 // node get one of their own.
 #pragma once
 
@@ -39,7 +40,10 @@ public:
 	void putDepthWritesBack(irr::scene::ISceneNode* node);
 
 	// Puts the node's own stamps in its materials (a clone's copied ones are
-	// replaced), which stand for its weights as they are now.
+	// replaced), which stand for its weights as they are now: those of this
+	// frame, as the node's morph animator was added before the attach, and
+	// so runs before this one. A material whose draw morphs nothing gets no
+	// stamp and the program without morphs.
 	void stampMorphs(irr::scene::IAnimatedMeshSceneNode* node);
 
 private:

@@ -66,6 +66,7 @@ struct Skinning::Model
 		video::E_MATERIAL_TYPE Base;
 		s32 Type;
 		bool Blends; // see blendsOn
+		bool Morphs; // it reads the targets' moves
 	};
 
 	std::unique_ptr<SkinnedModel> Skinned;
@@ -210,6 +211,24 @@ AttachResult Skinning::attach(scene::IAnimatedMeshSceneNode* node)
 			+ " showed the model \"" + name + "\" before it was attached: " + (earlier == 1 ? "it is" : "they are")
 			+ " drawn by its vertex program too. Attach a node before cloning it.");
 	return result;
+}
+
+bool Skinning::followMorphs(scene::IAnimatedMeshSceneNode* node, u32 material, const MorphWeights* weights)
+{
+	Model& model = *modelOf(node->getMesh());
+	video::SMaterial& drawn = node->getMaterial(material);
+	const Model::Program* drawing = model.programOf(drawn.MaterialType);
+	// None once a program refused to be built handed the model to the engine.
+	if (!drawing)
+		return false;
+	const bool morphing = weights && model.Morphs->movesBuffer(weights->current(), material);
+	if (drawing->Morphs == morphing)
+		return morphing;
+	const s32 type = programFor(model, drawing->Lighting, drawing->Base, morphing);
+	if (type < 0)
+		return false;
+	drawn.MaterialType = video::E_MATERIAL_TYPE(type);
+	return morphing;
 }
 
 void Skinning::morphsOnCpu(const std::string& name, const std::string& why, AttachResult& result) const
@@ -415,7 +434,7 @@ void Skinning::followMaterials(scene::IAnimatedMeshSceneNode* node, Model& model
 		if (!drawing || drawing->Lighting != material.Lighting)
 		{
 			const video::E_MATERIAL_TYPE base = drawing ? drawing->Base : material.MaterialType;
-			const s32 type = programFor(model, material.Lighting, base);
+			const s32 type = programFor(model, material.Lighting, base, !drawing || drawing->Morphs);
 			if (type < 0)
 				return;
 			material.MaterialType = video::E_MATERIAL_TYPE(type);
@@ -450,11 +469,13 @@ void Skinning::followMaterials(scene::IAnimatedMeshSceneNode* node)
 // time it is asked for. A program the driver refuses hands the model back to
 // the engine, with a report: its nodes cannot all be drawn by the vertex
 // program.
-s32 Skinning::programFor(Model& model, bool lighting, video::E_MATERIAL_TYPE base)
+s32 Skinning::programFor(Model& model, bool lighting, video::E_MATERIAL_TYPE base, bool morphing)
 {
 	SkinnedModelSetup setup = model.ProgramSetup;
 	setup.Lighting = lighting;
 	setup.BaseMaterial = base;
+	if (!morphing)
+		setup.Morphs = 0;
 	std::vector<std::string> notes;
 	const s32 type = findOrBuildProgram(model, setup, notes);
 	if (type < 0)
@@ -472,7 +493,8 @@ s32 Skinning::programFor(Model& model, bool lighting, video::E_MATERIAL_TYPE bas
 s32 Skinning::findOrBuildProgram(Model& model, SkinnedModelSetup setup, std::vector<std::string>& notes)
 {
 	for (const Model::Program& program : model.Programs)
-		if (program.Lighting == setup.Lighting && program.Base == setup.BaseMaterial)
+		if (program.Lighting == setup.Lighting && program.Base == setup.BaseMaterial
+			&& program.Morphs == (setup.Morphs > 0))
 			return program.Type;
 	const s32 type = buildSkinningMaterial(Device, Options.ProgramFolder, model.ProgramPalette, setup, this,
 		model.Number, notes);
@@ -483,7 +505,7 @@ s32 Skinning::findOrBuildProgram(Model& model, SkinnedModelSetup setup, std::vec
 	else if (setup.AssemblyProgram != model.ProgramSetup.AssemblyProgram)
 		return -1;
 	model.Programs.push_back({ setup.Lighting, setup.BaseMaterial, type,
-		blendsOn(Device->getVideoDriver(), setup.BaseMaterial) });
+		blendsOn(Device->getVideoDriver(), setup.BaseMaterial), setup.Morphs > 0 });
 	return type;
 }
 
@@ -519,6 +541,8 @@ void Skinning::OnSetConstants(video::IMaterialRendererServices* services, s32 us
 		|| !Models[userData]->Result.hardware())
 		return;
 	SkinnedModel& model = *Models[userData]->Skinned;
+	// The program drawn decides which constants it has.
+	const Model::Program* program = Models[userData]->programOf(DrawnProgram);
 	const c8* refused = 0;
 	// Direct3D 9's programs share one set of constant registers; OpenGL's
 	// each hold their own palette.
@@ -528,11 +552,9 @@ void Skinning::OnSetConstants(video::IMaterialRendererServices* services, s32 us
 		if (RegistersHeldBy != &model)
 			model.forgetLoadedPalette();
 		RegistersHeldBy = &model;
-		// The program drawn decides which constants it has.
-		const Model::Program* program = Models[userData]->programOf(DrawnProgram);
 		refused = setDirect3D9Constants(services, model, program ? program->Lighting : model.setup().Lighting);
 	}
-	if (!refused && Models[userData]->Morphs)
+	if (!refused && program && program->Morphs)
 		refused = setMorphs(services, *Models[userData]->Morphs);
 	if (!refused)
 		refused = model.setPalette(services, sharedRegisters ? 0 : DrawnProgram,

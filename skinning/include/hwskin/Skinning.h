@@ -161,12 +161,17 @@ private:
 	// its lighting and material type ask, after the attach too.
 	void followMaterials(irr::scene::IAnimatedMeshSceneNode* node);
 	void followMaterials(irr::scene::IAnimatedMeshSceneNode* node, Model& model);
-	irr::s32 programFor(Model& model, bool lighting, irr::video::E_MATERIAL_TYPE base);
+	irr::s32 programFor(Model& model, bool lighting, irr::video::E_MATERIAL_TYPE base, bool morphing = true);
 	irr::s32 findOrBuildProgram(Model& model, SkinnedModelSetup setup, std::vector<std::string>& notes);
 	// The model of a node the vertex program draws, or null.
 	const SkinnedModel* hardwareModelOf(irr::scene::IAnimatedMeshSceneNode* node) const;
 	// Whether the vertex program draws and morphs the node.
 	bool morphsInProgram(irr::scene::IAnimatedMeshSceneNode* node) const;
+	// Gives material `material` of a node the program morphs the program
+	// that reads the targets' moves only while `weights` give weight to one
+	// that moves its buffer: a draw that morphs nothing costs what a model
+	// without targets does. Returns whether the draw morphs.
+	bool followMorphs(irr::scene::IAnimatedMeshSceneNode* node, irr::u32 material, const MorphWeights* weights);
 	void morphsOnCpu(const std::string& name, const std::string& why, AttachResult& result) const;
 	const irr::c8* setMorphs(irr::video::IMaterialRendererServices* services, const ProgramMorphs& morphs);
 	std::vector<irr::scene::IAnimatedMeshSceneNode*> animatedNodes() const;
