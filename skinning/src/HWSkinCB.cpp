@@ -38,8 +38,10 @@ HWSkinCB::HWSkinCB()
 
 bool HWSkinCB::serves(IrrlichtDevice* device) const
 {
-	if (device != LastDevice || !device)
-		return device == LastDevice;
+	if (device != LastDevice)
+		return false;
+	if (!device)
+		return true;
 	io::IAttributes* parameters = device->getSceneManager()->getParameters();
 	return parameters->existsAttribute(DeviceMark) && parameters->getAttributeAsInt(DeviceMark) == s32(DeviceNumber);
 }
