@@ -6,6 +6,7 @@
 
 #include "BackBuffer.h"
 #include "Demo.h"
+#include "Pixels.h"
 #include <hwskin/Morphing.h>
 #include <hwskin/Skinning.h>
 #include <hwskin/HWSkinCB.h>
@@ -366,4 +367,71 @@ TEST(MorphingCrowd, PickingSeesTheMorphedFace)
 	const f32 size = box.getExtent().getLength();
 	EXPECT_LT(farthestApart(hardware, engine), 1e-4f * size);
 	EXPECT_GT(farthestApart(unmorphed, engine), 1e-2f * size) << "the targets move the face";
+}
+
+namespace
+{
+// The lone face, lit, at 0.5 s into Talk with both targets held at `weight`,
+// drawn by `skinningKey`'s mode, with or without the ground and the shadow
+// the face casts on it. The light that casts shadows stands still above the
+// face's right back; the camera looks from above its left front, where the
+// shadow falls. (The face is not closed, so its stencil shadow shows only
+// from some places.)
+video::IImage* loneFace(char skinningKey, f32 weight, bool shadows)
+{
+	RunOptions options{ '2', skinningKey, '1', false, { (blenderFolder() / "face.glb").string() } };
+	options.Shadows = shadows;
+	return renderLoneFigure(options, 0.5f * 25, nullptr, [&](IrrlichtDevice* device, const Framing& framing) {
+		scene::ISceneManager* smgr = device->getSceneManager();
+		core::array<scene::ISceneNode*> lights;
+		smgr->getSceneNodesFromType(scene::ESNT_LIGHT, lights);
+		for (u32 l = 0; l < lights.size(); ++l)
+			if (static_cast<scene::ILightSceneNode*>(lights[l])->getLightData().CastShadows)
+			{
+				lights[l]->removeAnimators();
+				lights[l]->setPosition(framing.place(225, 180, 125));
+			}
+		smgr->getActiveCamera()->setPosition(framing.place(-60, 150, -60));
+		smgr->getActiveCamera()->setTarget(framing.place(0, 0, 30));
+		auto* character = static_cast<scene::IAnimatedMeshSceneNode*>(
+			smgr->getSceneNodeFromType(scene::ESNT_ANIMATED_MESH));
+		hwskin::MorphWeights* weights = hwskin::morphsOf(character);
+		ASSERT_TRUE(weights);
+		weights->set("Smile", weight);
+		weights->set("Blink", weight);
+	});
+}
+} // namespace
+
+// The shadow a face casts on the ground is the morphed face's, in the vertex
+// program as on the CPU: the smile moves pixels of the ground that the face
+// itself does not cover.
+TEST(MorphingShadow, FallsOnTheGroundAsTheMorphedFace)
+{
+	video::IImage* hardware = loneFace('1', 1.f, true);
+	if (!hardware)
+		GTEST_SKIP() << "no OpenGL display";
+	video::IImage* engine = loneFace('2', 1.f, true);
+	video::IImage* unmorphed = loneFace('2', 0.f, true);
+	video::IImage* plain = loneFace('2', 1.f, false);
+	video::IImage* plainUnmorphed = loneFace('2', 0.f, false);
+	ASSERT_TRUE(engine && unmorphed && plain && plainUnmorphed);
+	for (auto [image, name] : { std::pair(hardware, "hardware"), std::pair(engine, "engine"),
+			 std::pair(unmorphed, "unmorphed"), std::pair(plain, "no-shadow"),
+			 std::pair(plainUnmorphed, "no-shadow-unmorphed") })
+		keepPicture(image, std::string("morphing-shadow-") + name);
+	EXPECT_LT(differingFraction(hardware, engine, Tolerance), 0.0005) << "the vertex program against the CPU";
+	// Pixels the smile changes with shadows but not without them: the
+	// shadow's.
+	const core::dimension2du size = engine->getDimension();
+	u32 shadowOnly = 0;
+	for (u32 y = 0; y < size.Height; ++y)
+		for (u32 x = 0; x < size.Width; ++x)
+			shadowOnly += channelDistance(engine->getPixel(x, y), unmorphed->getPixel(x, y)) > Tolerance
+				&& channelDistance(plain->getPixel(x, y), plainUnmorphed->getPixel(x, y)) <= Tolerance;
+	EXPECT_GT(shadowOnly, 200u) << "pixels of the ground the morphed face's shadow changes";
+	std::cout << shadowOnly << " pixels of the ground change with the smile's shadow; hardware against engine: "
+			  << differingFraction(hardware, engine, Tolerance) << "\n";
+	for (video::IImage* image : { hardware, engine, unmorphed, plain, plainUnmorphed })
+		image->drop();
 }
