@@ -212,8 +212,22 @@ struct CrowdCase : NamedCase
 	bool LevelsOfDetail;
 };
 
-// The crowd of faces, each character holding weights of its own: Smile on
+// Each character of the crowd of faces holds weights of its own: Smile on
 // every other one, Blink on every other pair (none: every weight 0).
+void giveOwnWeights(IrrlichtDevice* device, bool ownWeights)
+{
+	core::array<scene::ISceneNode*> characters;
+	device->getSceneManager()->getSceneNodesFromType(scene::ESNT_ANIMATED_MESH, characters);
+	for (u32 c = 0; c < characters.size(); ++c)
+	{
+		hwskin::MorphWeights* weights = hwskin::morphsOf(characters[c]);
+		ASSERT_TRUE(weights);
+		weights->set("Smile", ownWeights ? f32(c % 2) : 0.f);
+		weights->set("Blink", ownWeights ? f32(c / 2 % 2) : 0.f);
+	}
+}
+
+// The crowd of faces, each character holding its own weights (or none).
 video::IImage* crowdOfFaces(char skinningKey, bool ownWeights, const CrowdCase& scene)
 {
 	RunOptions options{ '2', skinningKey, '1', true, { (blenderFolder() / "face.glb").string() } };
@@ -221,18 +235,31 @@ video::IImage* crowdOfFaces(char skinningKey, bool ownWeights, const CrowdCase& 
 	options.LevelsOfDetail = scene.LevelsOfDetail;
 	unsigned glError = 0;
 	video::IImage* crowd = renderCrowd(options, &glError, "", [&](IrrlichtDevice* device) {
-		core::array<scene::ISceneNode*> characters;
-		device->getSceneManager()->getSceneNodesFromType(scene::ESNT_ANIMATED_MESH, characters);
-		for (u32 c = 0; c < characters.size(); ++c)
-		{
-			hwskin::MorphWeights* weights = hwskin::morphsOf(characters[c]);
-			ASSERT_TRUE(weights);
-			weights->set("Smile", ownWeights ? f32(c % 2) : 0.f);
-			weights->set("Blink", ownWeights ? f32(c / 2 % 2) : 0.f);
-		}
+		giveOwnWeights(device, ownWeights);
 	});
 	EXPECT_EQ(0u, glError);
 	return crowd;
+}
+
+// The triangles drawn in a frame of the crowd of faces, each holding its
+// own weights, seen from far away, at levels of detail or not; 0 without a
+// display.
+u32 farCrowdsTriangles(char skinningKey, bool levelsOfDetail)
+{
+	RunOptions options{ '2', skinningKey, '1', true, { (blenderFolder() / "face.glb").string() } };
+	options.LevelsOfDetail = levelsOfDetail;
+	unsigned glError = 0;
+	u32 triangles = 0;
+	video::IImage* crowd = renderCrowd(options, &glError, "", [&](IrrlichtDevice* device) {
+		giveOwnWeights(device, true);
+		scene::ICameraSceneNode* camera = device->getSceneManager()->getActiveCamera();
+		camera->removeAnimators();
+		camera->setPosition(camera->getTarget() + (camera->getPosition() - camera->getTarget()) * 10.f);
+	}, &triangles);
+	if (crowd)
+		crowd->drop();
+	EXPECT_EQ(0u, glError);
+	return triangles;
 }
 
 // The crowd of faces, seen from above its front, drawn three frames one
@@ -319,6 +346,25 @@ TEST_P(MorphingCrowdIn, EachCharacterKeepsItsOwnWeights)
 	EXPECT_GT(differingFraction(unmorphed, engine, Tolerance), 0.003) << "the weights change the faces";
 	for (video::IImage* image : { hardware, engine, unmorphed })
 		image->drop();
+}
+
+// At levels of detail every character of the morphing crowd is drawn at
+// its own level in every mode: also the clones that morph on the CPU, each
+// drawing a copy of the model's mesh.
+TEST(MorphingCrowd, IsDrawnAtLevelsOfDetailInEveryMode)
+{
+	const u32 full = farCrowdsTriangles('1', false);
+	if (!full)
+		GTEST_SKIP() << "no OpenGL display";
+	const u32 hardware = farCrowdsTriangles('1', true);
+	EXPECT_LT(hardware, 0.8 * full) << "most of the crowd is far away";
+	for (char key : { '2', '3' })
+	{
+		const u32 triangles = farCrowdsTriangles(key, true);
+		printf("mode %c: %u triangles at levels of detail; hardware %u, full detail %u\n", key, triangles,
+			hardware, full);
+		EXPECT_NEAR(double(triangles), double(hardware), 0.1 * (full - hardware)) << "mode " << key;
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, MorphingCrowdIn, ::testing::Values(

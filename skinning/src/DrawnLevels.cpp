@@ -9,8 +9,46 @@ using namespace irr;
 
 namespace hwskin
 {
-NodeLevels::NodeLevels(scene::ISceneManager* scene, std::vector<f32> errors) : Scene(scene), Errors(std::move(errors))
+NodeLevels::NodeLevels(scene::ISceneManager* scene, std::vector<std::vector<DetailLevel>> levels,
+	std::vector<std::vector<u16>> fullDetail)
+	: Scene(scene), Levels(std::move(levels)), FullDetail(std::move(fullDetail))
 {
+	// A level of the mesh is each buffer's level of that number, or its
+	// coarsest: its error is the largest of theirs.
+	for (const std::vector<DetailLevel>& bufferLevels : Levels)
+		for (size_t l = 0; l < bufferLevels.size(); ++l)
+		{
+			if (Errors.size() <= l)
+				Errors.resize(l + 1, 0.f);
+			Errors[l] = std::max(Errors[l], bufferLevels[l].Error);
+		}
+	for (size_t l = 1; l < Errors.size(); ++l)
+		Errors[l] = std::max(Errors[l], Errors[l - 1]);
+}
+
+bool NodeLevels::level(scene::ISkinnedMesh* mesh)
+{
+	core::array<scene::SSkinMeshBuffer*>& buffers = mesh->getMeshBuffers();
+	if (buffers.size() != Levels.size() || buffers.empty())
+		return false;
+	if (const LevelledBuffer* levelled = dynamic_cast<const LevelledBuffer*>(buffers[0]))
+		return levelled->nodeLevels() == this;
+	for (u32 b = 0; b < buffers.size(); ++b)
+	{
+		const scene::SSkinMeshBuffer* buffer = buffers[b];
+		const std::vector<u16>& full = FullDetail[b];
+		if (dynamic_cast<const LevelledBuffer*>(buffer) || buffer->getIndexCount() != full.size()
+			|| !std::equal(full.begin(), full.end(), buffer->getIndices()))
+			return false;
+	}
+	for (u32 b = 0; b < buffers.size(); ++b)
+	{
+		scene::SSkinMeshBuffer* source = buffers[b];
+		buffers[b] = new LevelledBuffer(*source, Levels[b], this);
+		Scene->getVideoDriver()->removeHardwareBuffer(source);
+		source->drop();
+	}
+	return true;
 }
 
 void NodeLevels::animated(const scene::ISceneNode* node, LevelOfDetail* chooser)
@@ -85,10 +123,17 @@ public:
 		Levels->drop();
 	}
 
+	// A node that has come to show a copy of the mesh (a morphing node's
+	// own, made as it first animates) draws it at the mesh's levels.
 	void animateNode(scene::ISceneNode* node, u32) override
 	{
 		Node = node;
 		Levels->animated(node, &Chooser);
+		if (node->getType() != scene::ESNT_ANIMATED_MESH)
+			return;
+		scene::IAnimatedMesh* mesh = static_cast<scene::IAnimatedMeshSceneNode*>(node)->getMesh();
+		if (mesh && mesh->getMeshType() == scene::EAMT_SKINNED)
+			Levels->level(static_cast<scene::ISkinnedMesh*>(mesh));
 	}
 
 	scene::ISceneNodeAnimator* createClone(scene::ISceneNode*, scene::ISceneManager*) override
@@ -123,27 +168,11 @@ NodeLevels* nodeLevelsOf(scene::ISkinnedMesh* mesh, scene::ISceneManager* scene)
 	if (const LevelledBuffer* levelled = dynamic_cast<const LevelledBuffer*>(buffers[0]))
 		return levelled->nodeLevels();
 
-	std::vector<std::vector<DetailLevel>> levels = levelsOfDetail(mesh);
-	// A level of the mesh is each buffer's level of that number, or its
-	// coarsest: its error is the largest of theirs.
-	std::vector<f32> errors;
-	for (const std::vector<DetailLevel>& bufferLevels : levels)
-		for (size_t l = 0; l < bufferLevels.size(); ++l)
-		{
-			if (errors.size() <= l)
-				errors.resize(l + 1, 0.f);
-			errors[l] = std::max(errors[l], bufferLevels[l].Error);
-		}
-	for (size_t l = 1; l < errors.size(); ++l)
-		errors[l] = std::max(errors[l], errors[l - 1]);
-	NodeLevels* nodes = new NodeLevels(scene, errors);
+	std::vector<std::vector<u16>> fullDetail;
 	for (u32 b = 0; b < buffers.size(); ++b)
-	{
-		scene::SSkinMeshBuffer* source = buffers[b];
-		buffers[b] = new LevelledBuffer(*source, std::move(levels[b]), nodes);
-		scene->getVideoDriver()->removeHardwareBuffer(source);
-		source->drop();
-	}
+		fullDetail.emplace_back(buffers[b]->getIndices(), buffers[b]->getIndices() + buffers[b]->getIndexCount());
+	NodeLevels* nodes = new NodeLevels(scene, levelsOfDetail(mesh), std::move(fullDetail));
+	nodes->level(mesh);
 	nodes->drop();
 	return static_cast<LevelledBuffer*>(buffers[0])->nodeLevels();
 }
@@ -172,8 +201,9 @@ u32 levelChosen(scene::IAnimatedMeshSceneNode* node)
 	return animator ? animator->level() : 0;
 }
 
-LevelledBuffer::LevelledBuffer(const scene::SSkinMeshBuffer& source, std::vector<DetailLevel> levels, NodeLevels* nodes)
-	: OrderedBuffer(source), Levels(std::move(levels)), Nodes(nodes)
+LevelledBuffer::LevelledBuffer(const scene::SSkinMeshBuffer& source, const std::vector<DetailLevel>& levels,
+	NodeLevels* nodes)
+	: OrderedBuffer(source), Levels(levels), Nodes(nodes)
 {
 	Nodes->grab();
 	// The vertices keep their buffer object; the indices of a level come

@@ -25,16 +25,27 @@
 
 namespace hwskin
 {
-// The levels of the nodes of one mesh, chosen at the first draw of a frame,
-// when the camera and the nodes stand where they are drawn.
+// The levels of one mesh, buffer by buffer, and those of its nodes, chosen
+// at the first draw of a frame, when the camera and the nodes stand where
+// they are drawn. Copies of the mesh (a morphing node's own) are drawn at
+// the same levels.
 class NodeLevels : public virtual irr::IReferenceCounted
 {
 public:
-	// `errors`: each level's error beyond full detail, finest first. The
-	// scene manager is not grabbed: its mesh cache holds the mesh.
-	NodeLevels(irr::scene::ISceneManager* scene, std::vector<irr::f32> errors);
+	// `levels`: each buffer's coarser index lists, finest first;
+	// `fullDetail`: each buffer's indices they were made from. The scene
+	// manager is not grabbed: its mesh cache holds the mesh.
+	NodeLevels(irr::scene::ISceneManager* scene, std::vector<std::vector<DetailLevel>> levels,
+		std::vector<std::vector<irr::u16>> fullDetail);
 
+	// Each level's error beyond full detail, finest first.
 	const std::vector<irr::f32>& errors() const { return Errors; }
+
+	// Replaces the buffers of the mesh by levelled ones of these levels,
+	// when it is the mesh they were made for or a copy of it (the same
+	// triangles in every buffer) and not levelled yet. True when its
+	// buffers are levelled by these levels now.
+	bool level(irr::scene::ISkinnedMesh* mesh);
 
 	// The node is drawn this frame (its animators ran) and chooses with
 	// `chooser`, which it keeps; forget it before the chooser goes.
@@ -58,6 +69,8 @@ private:
 	static Placement placementOf(const irr::core::matrix4& transformation);
 
 	irr::scene::ISceneManager* Scene;
+	const std::vector<std::vector<DetailLevel>> Levels;
+	const std::vector<std::vector<irr::u16>> FullDetail;
 	std::vector<irr::f32> Errors;
 	// The nodes animated since the levels were last chosen.
 	mutable std::map<const irr::scene::ISceneNode*, LevelOfDetail*> Animated;
@@ -71,8 +84,8 @@ class LevelledBuffer : public OrderedBuffer
 public:
 	// Takes over the source's vertices, indices (and their file order),
 	// material, box and transformation; `levels` are its coarser index
-	// lists, finest first.
-	LevelledBuffer(const irr::scene::SSkinMeshBuffer& source, std::vector<DetailLevel> levels, NodeLevels* nodes);
+	// lists, finest first, which `nodes` holds.
+	LevelledBuffer(const irr::scene::SSkinMeshBuffer& source, const std::vector<DetailLevel>& levels, NodeLevels* nodes);
 	~LevelledBuffer() override;
 
 	// The drawn level's indices, in the file's order in the blending pass
@@ -87,7 +100,7 @@ public:
 private:
 	const std::vector<irr::u16>* drawnIndices() const;
 
-	std::vector<DetailLevel> Levels;
+	const std::vector<DetailLevel>& Levels;
 	NodeLevels* Nodes;
 };
 } // namespace hwskin

@@ -55,7 +55,7 @@ void keepPicture(video::IImage* image, const std::string& name)
 }
 
 video::IImage* renderCrowd(const RunOptions& options, unsigned* glError, const std::string& workingDirectory,
-	const std::function<void(IrrlichtDevice*)>& prepare)
+	const std::function<void(IrrlichtDevice*)>& prepare, u32* triangles)
 {
 	holdDisplay();
 	DemoDevice demo(options);
@@ -76,6 +76,8 @@ video::IImage* renderCrowd(const RunOptions& options, unsigned* glError, const s
 			prepare(device);
 		frame = drawStill(device, 0, options.OutOfStep);
 		*glError = glGetError();
+		if (triangles)
+			*triangles = device->getVideoDriver()->getPrimitiveCountDrawn();
 	}
 	fileSystem->changeWorkingDirectoryTo(startDirectory);
 	return frame;

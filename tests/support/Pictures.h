@@ -32,11 +32,12 @@ void keepPicture(irr::video::IImage* image, const std::string& name);
 // clock held at 0 so that camera and lights stand still, with the model and
 // the vertex programs read from workingDirectory (when empty, the current
 // one: the build directory under ctest). `prepare`, when given, runs on the
-// scene once it is built. glError receives glGetError() after the frame. Null
-// when there is no OpenGL display or no model. The caller drops the image.
+// scene once it is built. glError receives glGetError() after the frame,
+// and `triangles`, when given, the triangles drawn in it. Null when there is
+// no OpenGL display or no model. The caller drops the image.
 irr::video::IImage* renderCrowd(const RunOptions& options, unsigned* glError,
 	const std::string& workingDirectory = "",
-	const std::function<void(irr::IrrlichtDevice*)>& prepare = nullptr);
+	const std::function<void(irr::IrrlichtDevice*)>& prepare = nullptr, irr::u32* triangles = nullptr);
 
 // The one character of a crowd of one, drawn by OpenGL at `frame` of its
 // animation with the clock held at 0, the camera held over it as `framing`
