@@ -1,8 +1,11 @@
 // A small X helper for the scripts and tests that drive the demo's window.
 //
-//   xwin find SECONDS          waits for the demo's window (a top-level window
+//   xwin find SECONDS [PID]    waits for the demo's window (a top-level window
 //                              whose title starts with the demo's caption
-//                              title) and prints its id
+//                              title) and prints its id; with PID, only a
+//                              window of that process or of one it started
+//                              (programs side by side on one display each
+//                              find their own)
 //   xwin title ID              prints the window's current title
 //   xwin close ID              asks the window to close, as a window manager
 //                              does (a WM_DELETE_WINDOW message)
@@ -13,13 +16,16 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <sys/types.h>
 
 namespace
 {
@@ -33,7 +39,44 @@ bool readTitle(Display* display, Window window, std::string& title)
 	return true;
 }
 
-Window findWindow(Display* display, const char* prefix)
+// The process whose connection made the window, as the X server knows it
+// (the X-Resource extension); 0 when it cannot tell.
+pid_t processOf(Display* display, Window window)
+{
+	XResClientIdSpec spec{ window, XRES_CLIENT_ID_PID_MASK };
+	long count = 0;
+	XResClientIdValue* values = 0;
+	if (XResQueryClientIds(display, 1, &spec, &count, &values) != Success)
+		return 0;
+	pid_t pid = 0;
+	for (long i = 0; i < count && pid <= 0; ++i)
+		pid = XResGetClientPid(&values[i]);
+	XResClientIdsDestroy(count, values);
+	return pid > 0 ? pid : 0;
+}
+
+// Whether `process` is `ancestor` or was started by it, or by a process it
+// started, and so on.
+bool startedBy(pid_t process, pid_t ancestor)
+{
+	for (int depth = 0; process > 1 && depth < 64; ++depth)
+	{
+		if (process == ancestor)
+			return true;
+		// "PID (NAME) STATE PPID ...": the name may hold spaces and parentheses.
+		std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+		const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+		const size_t nameEnd = line.rfind(')');
+		char state = 0;
+		if (nameEnd == std::string::npos || sscanf(line.c_str() + nameEnd + 1, " %c %d", &state, &process) != 2)
+			return false;
+	}
+	return false;
+}
+
+// The first window titled `prefix`..., of `owner`'s processes when it is
+// not 0.
+Window findWindow(Display* display, const char* prefix, pid_t owner)
 {
 	Window root, parent, *children = 0;
 	unsigned int count = 0;
@@ -43,7 +86,8 @@ Window findWindow(Display* display, const char* prefix)
 	for (unsigned int i = 0; i < count && !found; ++i)
 	{
 		std::string title;
-		if (readTitle(display, children[i], title) && title.rfind(prefix, 0) == 0)
+		if (readTitle(display, children[i], title) && title.rfind(prefix, 0) == 0
+			&& (!owner || startedBy(processOf(display, children[i]), owner)))
 			found = children[i];
 	}
 	if (children)
@@ -51,13 +95,13 @@ Window findWindow(Display* display, const char* prefix)
 	return found;
 }
 
-int find(Display* display, const char* prefix, double seconds)
+int find(Display* display, const char* prefix, double seconds, pid_t owner)
 {
 	const auto deadline = std::chrono::steady_clock::now()
 		+ std::chrono::milliseconds(static_cast<long>(seconds * 1000));
 	do
 	{
-		if (Window window = findWindow(display, prefix))
+		if (Window window = findWindow(display, prefix, owner))
 		{
 			printf("%lu\n", window);
 			return 0;
@@ -92,9 +136,10 @@ int onXError(Display*, XErrorEvent*)
 
 int main(int argc, char** argv)
 {
-	if (argc != 3)
+	const std::string command = argc > 1 ? argv[1] : "";
+	if (argc != 3 && !(argc == 4 && command == "find"))
 	{
-		fprintf(stderr, "usage: xwin find SECONDS | xwin title ID | xwin close ID\n");
+		fprintf(stderr, "usage: xwin find SECONDS [PID] | xwin title ID | xwin close ID\n");
 		return 2;
 	}
 	Display* display = XOpenDisplay(0);
@@ -106,9 +151,8 @@ int main(int argc, char** argv)
 	XSetErrorHandler(onXError);
 
 	int result = 2;
-	const std::string command = argv[1];
 	if (command == "find")
-		result = find(display, CaptionTitle, atof(argv[2]));
+		result = find(display, CaptionTitle, atof(argv[2]), argc == 4 ? pid_t(atol(argv[3])) : 0);
 	else if (command == "title" || command == "close")
 	{
 		const Window window = strtoul(argv[2], 0, 0);

@@ -319,6 +319,23 @@ INSTANTIATE_TEST_SUITE_P(Answers, Program, ::testing::Values(
 		{ "--out-of-step", "--dual-quaternion" } }),
 	caseName<RunCase>);
 
+// Two demos on one display, as tests running side by side start them: each
+// finds its own window, and closing it ends that demo only.
+TEST(ProgramsSideBySide, EachFindsAndClosesItsOwnWindow)
+{
+	DemoProcess first("2\n3\n2\n"), second("2\n3\n2\n");
+	const unsigned long firstWindow = first.findWindow();
+	const unsigned long secondWindow = second.findWindow();
+	ASSERT_NE(0u, firstWindow) << first.errors();
+	ASSERT_NE(0u, secondWindow) << second.errors();
+	EXPECT_NE(firstWindow, secondWindow);
+	second.close(secondWindow);
+	EXPECT_EQ(0, second.wait(30)) << second.errors();
+	EXPECT_EQ(-1, first.wait(0)) << "the first demo goes on";
+	first.close(firstWindow);
+	EXPECT_EQ(0, first.wait(30)) << first.errors();
+}
+
 TEST(ProgramFailure, NoModelInTheWorkingDirectory)
 {
 	TemporaryDirectory empty;

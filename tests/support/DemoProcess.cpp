@@ -148,7 +148,7 @@ unsigned long DemoProcess::findWindow(double seconds)
 	waitFor([&] {
 		if (wait(0) != -1)
 			return true; // the demo ended before showing a window
-		window = strtoul(xwin(XEnvironment, "find 0.5 2>/dev/null").c_str(), 0, 10);
+		window = strtoul(xwin(XEnvironment, "find 0.5 " + std::to_string(Pid) + " 2>/dev/null").c_str(), 0, 10);
 		return window != 0;
 	}, seconds);
 	return window;
@@ -164,7 +164,10 @@ std::string DemoProcess::title(unsigned long window) const
 
 bool DemoProcess::screenshot(unsigned long window, const std::string& file) const
 {
-	return system((XEnvironment + "import -window " + std::to_string(window) + " " + file + " 2>/dev/null").c_str()) == 0;
+	// A window that goes while it is read can leave import waiting for good.
+	return system((XEnvironment + "timeout 60 import -window " + std::to_string(window) + " " + file + " 2>/dev/null")
+					  .c_str())
+		== 0;
 }
 
 void DemoProcess::close(unsigned long window) const

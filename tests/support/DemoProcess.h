@@ -25,7 +25,8 @@ public:
 		const std::vector<std::string>& program = {});
 	~DemoProcess();
 
-	// The id of the demo's window, or 0 when none appeared in time.
+	// The id of the demo's window (one its own process made: tests side by side
+	// on one display find their own), or 0 when none appeared in time.
 	unsigned long findWindow(double seconds = 60);
 	std::string title(unsigned long window) const;
 	// Saves what the window shows as a PNG, read from the X server.
