@@ -73,10 +73,28 @@ void layKeys(const std::vector<std::vector<TrackView<Value>>>& clipTracks, const
 }
 } // namespace
 
-void layClips(const std::vector<SampledClip>& sampled, const std::vector<NodePose>& rest, f32 framesPerSecond,
+bool layClips(const std::vector<SampledClip>& sampled, const std::vector<NodePose>& rest, f32 framesPerSecond,
 	std::vector<std::vector<FrameKey>>& nodeKeys, ClipList& clips, const std::vector<std::vector<f32>>& restWeights,
 	std::vector<std::vector<WeightKey>>* weightKeys)
 {
+	// Each clip's last frame from its first: the one at or after its last
+	// key (a key within a ten-thousandth of a frame is on that frame).
+	std::vector<s32> lengths;
+	double frames = 0;
+	for (const SampledClip& clip : sampled)
+	{
+		f32 seconds = 0;
+		for (const NodeTrack& track : clip.Tracks)
+			seconds = std::max(seconds, track.Times.back());
+		for (const WeightTrack& track : clip.Weights)
+			seconds = std::max(seconds, track.Times.back());
+		const double length = std::max(0.0, std::ceil(double(seconds) * framesPerSecond - 1e-4));
+		frames += length + 1;
+		if (!(frames <= MaxTimelineFrames))
+			return false;
+		lengths.push_back(s32(length));
+	}
+
 	std::vector<std::vector<TrackView<NodePose>>> poseTracks;
 	std::vector<std::vector<TrackView<std::vector<f32>>>> weightTracks;
 	bool anyMoved = false;
@@ -93,16 +111,10 @@ void layClips(const std::vector<SampledClip>& sampled, const std::vector<NodePos
 
 	clips.clear();
 	s32 first = 0;
-	for (const SampledClip& clip : sampled)
+	for (size_t c = 0; c < sampled.size(); ++c)
 	{
-		f32 seconds = 0;
-		for (const NodeTrack& track : clip.Tracks)
-			seconds = std::max(seconds, track.Times.back());
-		for (const WeightTrack& track : clip.Weights)
-			seconds = std::max(seconds, track.Times.back());
-		// A key within a ten-thousandth of a frame is on that frame.
-		const s32 last = anyMoved ? first + s32(std::ceil(seconds * framesPerSecond - 1e-4f)) : 0;
-		clips.push_back({ clip.Name, anyMoved ? first : 0, last, framesPerSecond });
+		const s32 last = anyMoved ? first + lengths[c] : 0;
+		clips.push_back({ sampled[c].Name, anyMoved ? first : 0, last, framesPerSecond });
 		first = anyMoved ? last + 1 : 0;
 	}
 	if (!anyMoved)
@@ -110,10 +122,11 @@ void layClips(const std::vector<SampledClip>& sampled, const std::vector<NodePos
 		nodeKeys.assign(rest.size(), std::vector<FrameKey>());
 		if (weightKeys)
 			weightKeys->assign(restWeights.size(), std::vector<WeightKey>());
-		return;
+		return true;
 	}
 	layKeys(poseTracks, clips, rest, framesPerSecond, nodeKeys);
 	if (weightKeys)
 		layKeys(weightTracks, clips, restWeights, framesPerSecond, *weightKeys);
+	return true;
 }
 } // namespace hwskin

@@ -58,14 +58,19 @@ struct FrameKey
 	NodePose Pose;
 };
 
+// The longest timeline: 2^24 frames, the most whose numbers a float holds
+// exactly (over 7 days at glTF's 25 frames a second).
+const irr::s32 MaxTimelineFrames = 1 << 24;
+
 // The keys of every node (`nodeKeys`, one list per node of `rest`, in frame
 // order) and each clip's frames (`clips`). The timeline ends with one more
 // key, a frame past the last clip's last frame and holding its pose: the
 // engine plays a mesh to one frame before its last key. When no clip moves
 // any node or weight there are no keys, and every clip is the frame 0.
 // The weights are laid the same way, in `weightKeys` (per node), a node's
-// own `restWeights` held where a clip does not animate them.
-void layClips(const std::vector<SampledClip>& sampled, const std::vector<NodePose>& rest, irr::f32 framesPerSecond,
+// own `restWeights` held where a clip does not animate them. False, and
+// nothing laid, when the clips together are longer than MaxTimelineFrames.
+bool layClips(const std::vector<SampledClip>& sampled, const std::vector<NodePose>& rest, irr::f32 framesPerSecond,
 	std::vector<std::vector<FrameKey>>& nodeKeys, ClipList& clips,
 	const std::vector<std::vector<irr::f32>>& restWeights = {},
 	std::vector<std::vector<WeightKey>>* weightKeys = nullptr);

@@ -145,6 +145,25 @@ std::pair<const char*, size_t> jsonOf(const std::vector<unsigned char>& bytes, b
 	return { text + 20, std::min<size_t>(length, bytes.size() - 20) };
 }
 
+// Whether a .glb's chunk after its JSON, where it has one, ends within the
+// file and the length its header gives: tinygltf checks the chunk's data
+// against that length but not its eight bytes of header, and reads past the
+// file by as many. (tinygltf refuses the other lengths that do not fit.)
+bool binaryChunkFits(const std::vector<unsigned char>& file)
+{
+	if (file.size() < 20)
+		return true;
+	uint32_t length = 0, jsonLength = 0, chunkLength = 0;
+	memcpy(&length, file.data() + 8, 4);
+	memcpy(&jsonLength, file.data() + 12, 4);
+	const uint64_t end = std::min<uint64_t>(length, file.size());
+	const uint64_t chunk = 20ull + jsonLength;
+	if (chunk + 8 > end)
+		return true;
+	memcpy(&chunkLength, file.data() + chunk, 4);
+	return chunk + 8 + chunkLength <= end;
+}
+
 // The file with its JSON replaced by `text`: a .gltf is the JSON; a .glb
 // keeps its header's version and the chunks after its JSON chunk of
 // `jsonBytes` bytes.
@@ -354,6 +373,11 @@ bool readGltfDocument(const std::string& fileName, const std::vector<unsigned ch
 	const std::vector<unsigned char> rewritten = parsed.is_object() && prepareForParser(forParser)
 		? withJson(bytes, binary, json.second, forParser.dump()) : std::vector<unsigned char>();
 	const std::vector<unsigned char>& file = rewritten.empty() ? bytes : rewritten;
+	if (binary && !binaryChunkFits(file))
+	{
+		problem = "its binary chunk runs past the end of the file";
+		return false;
+	}
 	json = jsonOf(file, binary);
 	if (parsed.is_object() && !checkJson(forParser, directory, readable, problem))
 		return false;

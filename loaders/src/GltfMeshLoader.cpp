@@ -551,7 +551,12 @@ bool MeshBuilder::addAnimations(const std::string& name)
 	}
 	std::vector<std::vector<FrameKey>> nodeKeys;
 	std::vector<std::vector<WeightKey>> weightKeys;
-	layClips(sampled, Tree.Rest, GltfFramesPerSecond, nodeKeys, Clips, restWeights, &weightKeys);
+	if (!layClips(sampled, Tree.Rest, GltfFramesPerSecond, nodeKeys, Clips, restWeights, &weightKeys))
+	{
+		Problem = "its animations together last longer than " + std::to_string(MaxTimelineFrames) + " frames of "
+			+ std::to_string(s32(GltfFramesPerSecond)) + " a second";
+		return false;
+	}
 	bool jointKeys = false;
 	for (size_t n = 0; n < nodeKeys.size(); ++n)
 		for (const FrameKey& key : nodeKeys[n])

@@ -251,7 +251,12 @@ scene::IAnimatedMesh* XMeshLoader::createMesh(io::IReadFile* file)
 
 	std::vector<std::vector<FrameKey>> jointKeys;
 	ClipList clips;
-	layClips(sampled, rest, framesPerSecond, jointKeys, clips);
+	if (!layClips(sampled, rest, framesPerSecond, jointKeys, clips))
+	{
+		base->drop();
+		return engineAlone("has AnimationSets that together last longer than " + std::to_string(MaxTimelineFrames)
+			+ " frames");
+	}
 	for (size_t j = 0; j < jointKeys.size(); ++j)
 		for (const FrameKey& key : jointKeys[j])
 			addKeys(base, joints[u32(j)], key, scaled[j]);

@@ -446,6 +446,21 @@ const std::vector<Damaged>& damagedModels()
 				});
 			},
 			"cannot be loaded as glTF: buffer 0 holds no bytes (its byteLength is 0)." },
+		{ { "GlbChunkPastTheFile" }, "chunk-past.glb",
+			[](const std::filesystem::path& file) {
+				writeDamagedGlb(file, [](std::string& glb) {
+					// The binary chunk's length counts its own header too.
+					uint32_t jsonLength = 0, chunkLength = 0;
+					memcpy(&jsonLength, &glb[12], 4);
+					memcpy(&chunkLength, &glb[20 + jsonLength], 4);
+					chunkLength += 8;
+					memcpy(&glb[20 + jsonLength], &chunkLength, 4);
+				});
+			},
+			"cannot be loaded as glTF: its binary chunk runs past the end of the file." },
+		{ { "KeyTimeOfAgesAway" }, "ages.gltf",
+			[](const std::filesystem::path& file) { writeDamaged(file, [](Files& f) { put<float>(f, 7, 1, 1e22f); }); },
+			"cannot be loaded as glTF: its animations together last longer than 16777216 frames of 25 a second." },
 		{ { "ImageViewPastItsBuffer" }, "image-view.gltf",
 			[](const std::filesystem::path& file) {
 				writeDamaged(file, [](Files& f) {
