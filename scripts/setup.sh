@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
-  libirrlicht-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev libxres-dev
+  libirrlicht-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev libxres-dev libxcomposite-dev
   libgtest-dev googletest
   xvfb xauth x11-utils imagemagick
   glslang-tools

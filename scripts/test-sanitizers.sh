@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into
 # build-asan/ and runs the whole test suite there, on a virtual display when
-# there is no display. Arguments go to ctest, which runs as many tests at a
-# time as there are cores (CTEST_PARALLEL_LEVEL=N says otherwise).
+# there is no display. Arguments go to ctest.
 #
 # The demo binaries the tests start are sanitized too. A sanitizer error or
 # a leak ends any program with exit code 66, which no program here uses, so
@@ -30,5 +29,4 @@ cmake -S "$root" -B "$build" -DSANITIZE=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 cd "$build"
 mesa_driver=$(find /usr/lib -name swrast_dri.so -path '*/dri/*' | head -n 1)
-"$root/scripts/with-display.sh" env LD_PRELOAD="$mesa_driver" ctest --output-on-failure --no-tests=error \
-  -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" "$@"
+"$root/scripts/with-display.sh" env LD_PRELOAD="$mesa_driver" ctest --output-on-failure --no-tests=error "$@"

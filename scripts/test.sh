@@ -7,9 +7,6 @@
 # The suite also runs the Windows build of the demo under Wine: the build is
 # made first by scripts/windows-build.sh (WINDOWS=0 leaves it and its test
 # out).
-#
-# ctest runs as many tests at a time as there are cores
-# (CTEST_PARALLEL_LEVEL=N says otherwise).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -19,8 +16,7 @@ if [ "${WINDOWS:-1}" != 0 ]; then
   windows_demo=${WINDOWS_BUILD_DIR:-$root/build-windows}/hwskinning-windows
 fi
 CMAKE_ARGS="${CMAKE_ARGS:-} -DWINDOWS_DEMO_DIR=$windows_demo" "$root/scripts/build.sh"
-(cd "$build" && "$root/scripts/with-display.sh" ctest --output-on-failure --no-tests=error \
-  -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" "$@")
+(cd "$build" && "$root/scripts/with-display.sh" ctest --output-on-failure --no-tests=error "$@")
 if [ "${SANITIZERS:-1}" != 0 ]; then
   "$root/scripts/test-sanitizers.sh" "$@"
 fi

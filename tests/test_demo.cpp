@@ -320,8 +320,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, Program, ::testing::Values(
 	caseName<RunCase>);
 
 // Two demos on one display, as tests running side by side start them: each
-// finds its own window, and closing it ends that demo only.
-TEST(ProgramsSideBySide, EachFindsAndClosesItsOwnWindow)
+// finds its own window, reads what it shows though the other's covers it,
+// and closing it ends that demo only.
+TEST(ProgramsSideBySide, EachFindsReadsAndClosesItsOwnWindow)
 {
 	DemoProcess first("2\n3\n2\n"), second("2\n3\n2\n");
 	const unsigned long firstWindow = first.findWindow();
@@ -329,6 +330,16 @@ TEST(ProgramsSideBySide, EachFindsAndClosesItsOwnWindow)
 	ASSERT_NE(0u, firstWindow) << first.errors();
 	ASSERT_NE(0u, secondWindow) << second.errors();
 	EXPECT_NE(firstWindow, secondWindow);
+	std::this_thread::sleep_for(std::chrono::seconds(1));
+	const TemporaryDirectory folder;
+	const std::string file = folder.file("first.png").string();
+	ASSERT_TRUE(first.screenshot(firstWindow, file));
+	video::IImage* covered = loadImage(file);
+	ASSERT_TRUE(covered);
+	const double share = fractionNotColour(covered, ClearColour, 8);
+	covered->drop();
+	EXPECT_GT(share, 0.05) << "the crowd";
+	EXPECT_LT(share, 0.8) << "between its characters the clear colour, not the other window";
 	second.close(secondWindow);
 	EXPECT_EQ(0, second.wait(30)) << second.errors();
 	EXPECT_EQ(-1, first.wait(0)) << "the first demo goes on";

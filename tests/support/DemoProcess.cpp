@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xcomposite.h>
 
 using namespace hwskin;
 
@@ -68,7 +69,10 @@ Ended runIn(const std::string& directory, const std::string& program, const std:
 	return runCommand(directory, buildDirectory() + "/" + program + " " + arguments);
 }
 
-bool holdDisplay()
+namespace
+{
+// The connection holdDisplay keeps open.
+Display* heldDisplay()
 {
 	// Kept open on purpose: the connection lasts as long as the program.
 	static Display* const display = [] {
@@ -82,7 +86,27 @@ bool holdDisplay()
 		}
 		return static_cast<Display*>(0);
 	}();
-	return display != 0;
+	return display;
+}
+
+// Has the X server keep what the window shows apart from the screen (the
+// Composite extension), for as long as the test program's connection lasts:
+// a window read from the screen shows whatever covers it, such as the window
+// of a test running beside this one.
+void keepContents(unsigned long window)
+{
+	Display* display = heldDisplay();
+	int event = 0, error = 0;
+	if (!display || !XCompositeQueryExtension(display, &event, &error))
+		return;
+	XCompositeRedirectWindow(display, window, CompositeRedirectAutomatic);
+	XSync(display, False);
+}
+} // namespace
+
+bool holdDisplay()
+{
+	return heldDisplay() != 0;
 }
 
 DemoProcess::DemoProcess(const std::string& answers, const std::string& workingDirectory,
@@ -151,6 +175,9 @@ unsigned long DemoProcess::findWindow(double seconds)
 		window = strtoul(xwin(XEnvironment, "find 0.5 " + std::to_string(Pid) + " 2>/dev/null").c_str(), 0, 10);
 		return window != 0;
 	}, seconds);
+	// A display of the demo's own holds no other window.
+	if (window && XEnvironment.empty())
+		keepContents(window);
 	return window;
 }
 
