@@ -449,6 +449,25 @@ video::IImage* loneFace(char skinningKey, f32 weight, bool shadows)
 }
 } // namespace
 
+// The crowd of faces holding their own weights, with shadows, seen from high
+// above its front: the faces and the ground between them, in one another's
+// shadows.
+video::IImage* shadowsOfTheCrowd(char skinningKey)
+{
+	RunOptions options{ '2', skinningKey, '1', true, { (blenderFolder() / "face.glb").string() } };
+	options.Shadows = true;
+	unsigned glError = 0;
+	video::IImage* crowd = renderCrowd(options, &glError, "", [&](IrrlichtDevice* device) {
+		giveOwnWeights(device, true);
+		scene::ICameraSceneNode* camera = device->getSceneManager()->getActiveCamera();
+		camera->removeAnimators();
+		const core::vector3df centre = camera->getTarget();
+		camera->setPosition(centre + core::vector3df(-20, 300, -120) * (camera->getPosition() - centre).getLength() / 300.f);
+	});
+	EXPECT_EQ(0u, glError);
+	return crowd;
+}
+
 // The shadow a face casts on the ground is the morphed face's, in the vertex
 // program as on the CPU: the smile moves pixels of the ground that the face
 // itself does not cover.
@@ -480,4 +499,23 @@ TEST(MorphingShadow, FallsOnTheGroundAsTheMorphedFace)
 			  << differingFraction(hardware, engine, Tolerance) << "\n";
 	for (video::IImage* image : { hardware, engine, unmorphed, plain, plainUnmorphed })
 		image->drop();
+}
+
+// Every character of a morphing crowd casts the shadow of its own shape and
+// pose, in the vertex program as on the CPU: also a clone, which casts the
+// shadow of the mesh it draws from its first frame on.
+TEST(MorphingShadow, EveryCharacterCastsItsOwn)
+{
+	video::IImage* hardware = shadowsOfTheCrowd('1');
+	if (!hardware)
+		GTEST_SKIP() << "no OpenGL display";
+	video::IImage* engine = shadowsOfTheCrowd('2');
+	ASSERT_TRUE(engine);
+	keepPicture(hardware, "morphing-crowd-shadows-hardware");
+	keepPicture(engine, "morphing-crowd-shadows-engine");
+	const double apart = differingFraction(hardware, engine, Tolerance);
+	std::cout << "hardware against engine: " << apart << "\n";
+	EXPECT_LT(apart, 0.0002);
+	hardware->drop();
+	engine->drop();
 }

@@ -762,3 +762,47 @@ TEST_F(MorphLoaderTest, AGamesMovesBeyondTheMeshAreLeftOut)
 			<< "vertex " << file;
 	}
 }
+
+// A node whose weights move no vertex draws the model's own mesh, as a node
+// without targets does; the first weight that moves one gives it a copy of
+// its own, morphed, which it keeps, with the pose its clip player gave its
+// joints. (The face's first node morphs from the start of its animation: its
+// clone, made with the weights held at 0, is the node here.)
+TEST_F(MorphLoaderTest, ANodeDrawsTheModelsMeshUntilAWeightMovesAVertex)
+{
+	scene::IAnimatedMesh* mesh = load(blenderFolder() / "face.glb");
+	ASSERT_TRUE(mesh) << Said;
+	ASSERT_FALSE(Clips.empty());
+	scene::IAnimatedMeshSceneNode* first = Device->getSceneManager()->addAnimatedMeshSceneNode(mesh);
+	MorphWeights* held = addMorphs(first, Morphs);
+	ASSERT_TRUE(held);
+	for (const char* target : { "Smile", "Blink" })
+		ASSERT_TRUE(held->set(target, 0));
+	ASSERT_EQ(PlayResult::Playing, addClipPlayer(first, Clips)->play(Clips.front().Name));
+	auto* node = static_cast<scene::IAnimatedMeshSceneNode*>(first->clone());
+	MorphWeights* weights = morphsOf(node);
+	ASSERT_TRUE(weights);
+	node->OnAnimate(1000);
+	node->OnAnimate(1400);
+	EXPECT_EQ(mesh, node->getMesh()) << "no copy while the weights move nothing";
+	ASSERT_GT(node->getJointCount(), 0u);
+	std::vector<core::vector3df> posed;
+	for (u32 j = 0; j < node->getJointCount(); ++j)
+		posed.push_back(node->getJointNode(j)->getRotation());
+
+	ASSERT_TRUE(weights->set("Smile", 1));
+	updateMorphs(node);
+	EXPECT_NE(mesh, node->getMesh()) << "a copy of its own";
+	ASSERT_EQ(posed.size(), node->getJointCount());
+	for (u32 j = 0; j < node->getJointCount(); ++j)
+		EXPECT_TRUE(posed[j].equals(node->getJointNode(j)->getRotation(), 1e-3f)) << "joint " << j << " keeps its pose";
+	u32 moved = 0;
+	for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+		for (u32 v = 0; v < mesh->getMeshBuffer(b)->getVertexCount(); ++v)
+			moved += !mesh->getMeshBuffer(b)->getPosition(v).equals(node->getMesh()->getMeshBuffer(b)->getPosition(v), 1e-4f);
+	EXPECT_GT(moved, 0u) << "the copy is morphed";
+
+	ASSERT_TRUE(weights->set("Smile", 0));
+	node->OnAnimate(1800);
+	EXPECT_NE(mesh, node->getMesh()) << "the copy is kept";
+}

@@ -15,7 +15,8 @@ namespace hwskin
 namespace
 {
 // Shows `mesh` on the node, keeping what setMesh would reset: its materials,
-// frames and speed.
+// frames and speed, and the pose a clip player gave its joints (which it
+// controls). A shadow the node casts follows the mesh.
 void showMesh(scene::IAnimatedMeshSceneNode* node, scene::IAnimatedMesh* mesh)
 {
 	const s32 start = node->getStartFrame(), end = node->getEndFrame();
@@ -23,12 +24,54 @@ void showMesh(scene::IAnimatedMeshSceneNode* node, scene::IAnimatedMesh* mesh)
 	std::vector<video::SMaterial> materials;
 	for (u32 m = 0; m < node->getMaterialCount(); ++m)
 		materials.push_back(node->getMaterial(m));
+	struct Posed
+	{
+		core::stringc Name;
+		core::vector3df Position, Rotation, Scale;
+	};
+	std::vector<Posed> posed;
+	// A joint's bone is a child of its parent's.
+	const auto keepPoses = [&posed](scene::ISceneNode* parent, auto& self) -> void {
+		for (scene::ISceneNode* child : parent->getChildren())
+			if (auto* bone = dynamic_cast<scene::IBoneSceneNode*>(child))
+			{
+				if (bone->getAnimationMode() == scene::EBAM_UNANIMATED)
+					posed.push_back({ bone->getName(), bone->getPosition(), bone->getRotation(), bone->getScale() });
+				self(bone, self);
+			}
+	};
+	keepPoses(node, keepPoses);
 	node->setMesh(mesh);
 	node->setAnimationSpeed(speed);
 	node->setFrameLoop(start, end);
 	node->setCurrentFrame(frame);
 	for (u32 m = 0; m < node->getMaterialCount() && m < materials.size(); ++m)
 		node->getMaterial(m) = materials[m];
+	if (!posed.empty())
+	{
+		node->setJointMode(scene::EJUOR_CONTROL);
+		for (const Posed& pose : posed)
+			if (scene::IBoneSceneNode* bone = node->getJointNode(pose.Name.c_str()))
+			{
+				bone->setAnimationMode(scene::EBAM_UNANIMATED);
+				bone->setPosition(pose.Position);
+				bone->setRotation(pose.Rotation);
+				bone->setScale(pose.Scale);
+			}
+	}
+	for (scene::ISceneNode* child : node->getChildren())
+		if (child->getType() == scene::ESNT_SHADOW_VOLUME)
+			static_cast<scene::IShadowVolumeSceneNode*>(child)->setShadowMesh(mesh);
+}
+
+// Whether the weights move no vertex: every one is 0.
+bool movesNothing(const std::vector<std::vector<f32>>& weights)
+{
+	for (const std::vector<f32>& part : weights)
+		for (f32 weight : part)
+			if (weight != 0.f)
+				return false;
+	return true;
 }
 } // namespace
 
@@ -74,9 +117,13 @@ void MorphAnimator::makeOwnCopy(scene::ISceneManager* smgr)
 		}
 }
 
-scene::ISkinnedMesh* MorphAnimator::showOn(scene::IAnimatedMeshSceneNode* node)
+scene::ISkinnedMesh* MorphAnimator::follow(scene::IAnimatedMeshSceneNode* node, bool ownCopy)
 {
-	if (InProgram)
+	const std::vector<std::vector<f32>>& weights = Weights.at(node->getFrameNr());
+	// Until a weight moves a vertex, the node draws the model's mesh as a
+	// node without targets does: a copy of its own would cost a crowd the
+	// memory of one mesh a character, and its time.
+	if (InProgram || (!Own && !ownCopy && movesNothing(weights)))
 	{
 		if (node->getMesh() != Model->Mesh)
 			showMesh(node, Model->Mesh);
@@ -85,10 +132,9 @@ scene::ISkinnedMesh* MorphAnimator::showOn(scene::IAnimatedMeshSceneNode* node)
 	if (!Own)
 		makeOwnCopy(node->getSceneManager());
 	if (node->getMesh() != Own)
-	{
 		showMesh(node, Own);
-		apply(Weights.at(node->getFrameNr()));
-	}
+	if (weights != Applied)
+		apply(weights);
 	return Own;
 }
 
@@ -112,16 +158,7 @@ MorphAnimator::~MorphAnimator()
 
 void MorphAnimator::animateNode(scene::ISceneNode* node, u32)
 {
-	auto* character = static_cast<scene::IAnimatedMeshSceneNode*>(node);
-	showOn(character);
-	if (InProgram)
-	{
-		Weights.at(character->getFrameNr());
-		return;
-	}
-	const std::vector<std::vector<f32>>& weights = Weights.at(character->getFrameNr());
-	if (weights != Applied)
-		apply(weights);
+	follow(static_cast<scene::IAnimatedMeshSceneNode*>(node), false);
 }
 
 void MorphAnimator::apply(const std::vector<std::vector<f32>>& weights)
@@ -143,8 +180,8 @@ void MorphAnimator::apply(const std::vector<std::vector<f32>>& weights)
 }
 
 // The engine's clone of an animated mesh node takes the original's mesh
-// after its animators are cloned: the clone shows its own from its first
-// animation (or drawnMeshOf) on.
+// after its animators are cloned: the clone shows the mesh it draws from its
+// first animation (or drawnMeshOf) on.
 scene::ISceneNodeAnimator* MorphAnimator::createClone(scene::ISceneNode*, scene::ISceneManager*)
 {
 	return new MorphAnimator(Model, Weights, InProgram);
@@ -168,7 +205,7 @@ MorphWeights* addMorphs(scene::IAnimatedMeshSceneNode* node, const MorphList& pa
 			}), deltas.end());
 	const auto model = std::make_shared<const MorphModel>(within, static_cast<scene::ISkinnedMesh*>(mesh));
 	MorphAnimator* animator = new MorphAnimator(model, MorphWeights(model->Parts), false);
-	animator->showOn(node);
+	animator->follow(node, false);
 	node->addAnimator(animator);
 	animator->drop();
 	return &animator->weights();
@@ -207,7 +244,7 @@ void updateMorphs(scene::IAnimatedMeshSceneNode* node)
 scene::IAnimatedMesh* drawnMeshOf(scene::IAnimatedMeshSceneNode* node)
 {
 	MorphAnimator* animator = animatorOf(node);
-	return animator ? animator->showOn(node) : node ? node->getMesh() : 0;
+	return animator ? animator->follow(node, true) : node ? node->getMesh() : 0;
 }
 
 scene::ISkinnedMesh* morphInVertexProgram(scene::IAnimatedMeshSceneNode* node, bool inProgram)
@@ -216,7 +253,7 @@ scene::ISkinnedMesh* morphInVertexProgram(scene::IAnimatedMeshSceneNode* node, b
 	if (!animator)
 		return 0;
 	animator->morphInProgram(inProgram);
-	animator->showOn(node);
+	animator->follow(node, false);
 	return animator->model();
 }
 } // namespace hwskin

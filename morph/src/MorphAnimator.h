@@ -30,16 +30,17 @@ class MorphAnimator : public irr::scene::ISceneNodeAnimator
 {
 public:
 	// Morphs a node of the model by `weights`: on the CPU, a copy of the
-	// model's mesh, made and shown from showOn on; in a vertex program, the
-	// weights only.
+	// model's mesh (see follow); in a vertex program, the weights only.
 	MorphAnimator(const std::shared_ptr<const MorphModel>& model, const MorphWeights& weights, bool inProgram);
 	~MorphAnimator() override;
 
 	MorphWeights& weights() { return Weights; }
 	irr::scene::ISkinnedMesh* model() const { return Model->Mesh; }
-	// Shows the mesh the node draws (the copy on the CPU, else the model's)
-	// on the node, if it does not already.
-	irr::scene::ISkinnedMesh* showOn(irr::scene::IAnimatedMeshSceneNode* node);
+	// Shows the mesh the node draws on the node, if it does not already, and
+	// morphs it as the node's weights are now: on the CPU, the copy, made
+	// once a weight moves a vertex (or at once with `ownCopy`) and shown
+	// from then on; else the model's.
+	irr::scene::ISkinnedMesh* follow(irr::scene::IAnimatedMeshSceneNode* node, bool ownCopy);
 	// In the program, the copy is let go.
 	void morphInProgram(bool inProgram);
 

@@ -1,9 +1,11 @@
 // Characters that morph: each node showing a model with morph targets gets
 // weights of its own, which its frame of the model's animation drives and a
-// game sets by target. Each such node holds its own copy of the mesh's
-// vertices, which the library morphs on the CPU when its weights change; the
-// engine then skins the morphed vertices (or, where it leaves the mesh at its
-// bind pose, shows the morphed bind pose).
+// game sets by target. Once a weight of such a node moves a vertex, the node
+// holds its own copy of the mesh's vertices, which the library morphs on the
+// CPU when its weights change; the engine then skins the morphed vertices
+// (or, where it leaves the mesh at its bind pose, shows the morphed bind
+// pose). Until then it draws the model's mesh, as a node without targets
+// does.
 //
 //   hwskin::MorphList morphs;
 //   scene::IAnimatedMesh* mesh = hwskin::loadModel(device, copy, &why, &clips, &morphs);
@@ -21,11 +23,12 @@ namespace hwskin
 {
 // Gives the node (showing the skinned mesh the parts are of) its own morphs,
 // and returns its weights, which the node holds. The node gets its own copy
-// of the mesh (its materials, frames and speed kept), so call it before
-// attaching the node for hardware skinning or giving it a clip player. Its
-// clones get their own copies and weights (as set at the clone), which they
-// show from their first animation on (or drawnMeshOf). Null, and nothing
-// done, for no parts or a node that does not show a skinned mesh.
+// of the mesh as its weights first move a vertex (its materials, frames,
+// speed, the pose a clip player gives its joints and its shadow kept); call
+// it before attaching the node for hardware skinning or giving it a clip
+// player. Its clones get their own weights (as set at the clone) and, from
+// their first animation on (or drawnMeshOf), the mesh they draw. Null, and
+// nothing done, for no parts or a node that does not show a skinned mesh.
 MorphWeights* addMorphs(irr::scene::IAnimatedMeshSceneNode* node, const MorphList& parts);
 
 // The node's weights, or null when it has no morphs.
@@ -38,8 +41,9 @@ irr::scene::IAnimatedMesh* morphedModelOf(irr::scene::ISceneNode* node);
 // frame starts; a clip player that has just played its frames, at once.
 void updateMorphs(irr::scene::IAnimatedMeshSceneNode* node);
 
-// The mesh the node draws: its own copy where it morphs on the CPU (shown
-// from now on), else the mesh it shows.
+// The mesh the node draws from now on: its own copy where it morphs on the
+// CPU (made now if its weights have moved no vertex yet), else the mesh it
+// shows.
 irr::scene::IAnimatedMesh* drawnMeshOf(irr::scene::IAnimatedMeshSceneNode* node);
 
 // For a vertex program that morphs (the hardware skinning's, on OpenGL):
