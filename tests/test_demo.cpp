@@ -332,12 +332,7 @@ TEST(ProgramsSideBySide, EachFindsReadsAndClosesItsOwnWindow)
 	EXPECT_NE(firstWindow, secondWindow);
 	std::this_thread::sleep_for(std::chrono::seconds(1));
 	const TemporaryDirectory folder;
-	const std::string file = folder.file("first.png").string();
-	ASSERT_TRUE(first.screenshot(firstWindow, file));
-	video::IImage* covered = loadImage(file);
-	ASSERT_TRUE(covered);
-	const double share = fractionNotColour(covered, ClearColour, 8);
-	covered->drop();
+	const double share = windowShare(first, firstWindow, folder.file("first.png").string());
 	EXPECT_GT(share, 0.05) << "the crowd";
 	EXPECT_LT(share, 0.8) << "between its characters the clear colour, not the other window";
 	second.close(secondWindow);

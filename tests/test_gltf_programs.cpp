@@ -90,11 +90,7 @@ TEST(GltfCrowd, TheDemoDrawsACrowdOfAGlbInEveryMode)
 		ASSERT_NE(0u, window) << demo.errors();
 		std::this_thread::sleep_for(std::chrono::seconds(2));
 		const std::string shot = directory.file("crowd.png").string();
-		EXPECT_TRUE(demo.screenshot(window, shot));
-		video::IImage* picture = loadImage(shot);
-		ASSERT_TRUE(picture);
-		const double share = fractionNotColour(picture, ClearColour, 8);
-		picture->drop();
+		const double share = windowShare(demo, window, shot);
 		fs::remove(shot);
 		EXPECT_GT(share, 0.05) << "mode " << skinning << ": the crowd fills the window as the dwarves do";
 		EXPECT_LT(share, 0.8) << "mode " << skinning;

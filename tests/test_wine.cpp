@@ -174,13 +174,8 @@ double shownShareThenClosed(DemoProcess& demo, const TemporaryDirectory& directo
 	if (window == 0)
 		return -1;
 	std::this_thread::sleep_for(std::chrono::seconds(2));
-	const std::string file = directory.path() + "/window.png";
-	video::IImage* picture = demo.screenshot(window, file) ? loadImage(file) : 0;
+	const double share = windowShare(demo, window, directory.path() + "/window.png");
 	demo.close(window);
-	if (!picture)
-		return -1;
-	const double share = fractionNotColour(picture, ClearColour, 8);
-	picture->drop();
 	return share;
 }
 } // namespace

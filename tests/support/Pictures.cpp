@@ -33,6 +33,16 @@ double fractionNotColour(video::IImage* image, video::SColor colour, u32 toleran
 	return double(other) / (size.Width * size.Height);
 }
 
+double windowShare(const DemoProcess& demo, unsigned long window, const std::string& file)
+{
+	video::IImage* picture = demo.screenshot(window, file) ? loadImage(file) : nullptr;
+	if (!picture)
+		return -1;
+	const double share = fractionNotColour(picture, ClearColour, 8);
+	picture->drop();
+	return share;
+}
+
 video::IImage* loadImage(const std::string& file)
 {
 	IrrlichtDevice* device = createDevice(video::EDT_NULL);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Demo.h"
+#include "DemoProcess.h"
 
 #include <irrlicht.h>
 
@@ -14,6 +15,10 @@ double differingFraction(irr::video::IImage* a, irr::video::IImage* b, irr::u32 
 
 // The fraction of pixels further than `tolerance` from `colour` in any channel.
 double fractionNotColour(irr::video::IImage* image, irr::video::SColor colour, irr::u32 tolerance);
+
+// The share of the demo's window that is not the clear colour, read from
+// the X server into `file`; -1 when it cannot be read.
+double windowShare(const DemoProcess& demo, unsigned long window, const std::string& file);
 
 // Loads an image file with the engine's loaders; null when it cannot. The
 // caller drops the image.
