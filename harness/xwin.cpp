@@ -43,10 +43,10 @@ bool readTitle(Display* display, Window window, std::string& title)
 // (the X-Resource extension); 0 when it cannot tell.
 pid_t processOf(Display* display, Window window)
 {
-	XResClientIdSpec spec{ window, XRES_CLIENT_ID_PID_MASK };
+	XResClientIdSpec asked{ window, XRES_CLIENT_ID_PID_MASK };
 	long count = 0;
 	XResClientIdValue* values = 0;
-	if (XResQueryClientIds(display, 1, &spec, &count, &values) != Success)
+	if (XResQueryClientIds(display, 1, &asked, &count, &values) != Success)
 		return 0;
 	pid_t pid = 0;
 	for (long i = 0; i < count && pid <= 0; ++i)
